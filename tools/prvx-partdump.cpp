@@ -27,6 +27,7 @@
 #include "text/charsets.h"
 #include "text/codepage.h"
 #include "text/line_endings.h"
+#include "text/native_path.h"
 
 #include "tools/tool_usage.h"
 
@@ -301,7 +302,7 @@ void PutMessage(std::string& out, const CMimeMessage& message, const LoadOptions
 std::string DumpFile(const std::string& path, const LoadOptions& options, bool& loaded)
 {
     CMimeMessage message;
-    loaded = message.LoadFromFile(NarrowToWide(path, 65001, 65001), GetTempFolder(), 0, 0, options.mode,
+    loaded = message.LoadFromFile(FromNativePath(path), GetTempFolder(), 0, 0, options.mode,
                                              options.read);
     std::string out = "{";
     PutKey(out, "file");
