@@ -63,10 +63,10 @@ std::u16string DifferentLinesText(int count);
 enum class ComparePanel { First = 0, Second = 1 };
 
 struct STR_COMPARE_PANEL {
-    std::u16string strPath;      // empty: no file
+    OutsideText strPath;         // empty: no file
     bool bLoaded = false;        // a load ran and the panel was not emptied since
     bool bFailed = false;        // the last load could not read the file
-    std::u16string strFailure;   // why, when it failed
+    OutsideText strFailure;      // why, when it failed (what the system says of the file)
     CTime lastWrite;             // the file's last-write time as read at load (0 until then)
     std::vector<STR_LINE> lines;
 };

@@ -405,7 +405,7 @@ bool FormCompareManually::RefuseWhileScanning()
 void FormCompareManually::LoadPanel(ComparePanel panel)
 {
     STR_COMPARE_PANEL& own = m_lines.Panel(panel);
-    if (!m_lines.AcceptPath(panel, own.strPath))
+    if (!m_lines.AcceptPath(panel, own.strPath.Raw()))
         return;
     m_pathBoxes[Index(panel)]->setText(Q(ShownText(own.strPath)));
 
@@ -417,7 +417,7 @@ void FormCompareManually::LoadPanel(ComparePanel panel)
     const STR_KEY_RESULT keyed = theApp.BuildComparisonKey(item, &headerText, &plainText, &htmlText);
     std::u16string error = keyed.Description;
     CTime lastWrite = own.lastWrite;
-    GetFileModifiedTime(own.strPath, lastWrite);
+    GetFileModifiedTime(own.strPath.Raw(), lastWrite);
     // A key that is not to be used still shows what was read; nothing read at all is a failure.
     if (!keyed && headerText.empty() && plainText.empty() && htmlText.empty()) {
         if (error.empty())
@@ -472,8 +472,8 @@ void FormCompareManually::EmptyPanel(ComparePanel panel)
 
 void FormCompareManually::MarkDifferentLines()
 {
-    const std::u16string text = m_lines.MarkDifferentLines(FileExists(m_lines.Panel(ComparePanel::First).strPath),
-                                                          FileExists(m_lines.Panel(ComparePanel::Second).strPath));
+    const std::u16string text = m_lines.MarkDifferentLines(FileExists(m_lines.Panel(ComparePanel::First).strPath.Raw()),
+                                                          FileExists(m_lines.Panel(ComparePanel::Second).strPath.Raw()));
     RefreshBoth();
     SetStatus(text);
 }
@@ -574,7 +574,7 @@ void FormCompareManually::ScrollBoth(int lines)
 
 void FormCompareManually::RecycleFile(ComparePanel panel)
 {
-    const std::u16string path = m_lines.Panel(panel).strPath;
+    const std::u16string path = m_lines.Panel(panel).strPath.Raw();
     // A file that could not be moved to the trash stays shown: it is still there.
     if (!path.empty() && !::RecycleFile(path))
         return;
@@ -583,7 +583,7 @@ void FormCompareManually::RecycleFile(ComparePanel panel)
 
 void FormCompareManually::WipeFile(ComparePanel panel)
 {
-    const std::u16string path = m_lines.Panel(panel).strPath;
+    const std::u16string path = m_lines.Panel(panel).strPath.Raw();
     EmptyPanel(panel);
     if (!path.empty()) {
         std::error_code error;
@@ -594,14 +594,14 @@ void FormCompareManually::WipeFile(ComparePanel panel)
 void FormCompareManually::MoveFile(ComparePanel panel)
 {
     STR_COMPARE_PANEL& own = m_lines.Panel(panel);
-    if (own.strPath.empty() || !FileExists(own.strPath))
+    if (own.strPath.empty() || !FileExists(own.strPath.Raw()))
         return;
     std::u16string folder;
     const std::u16string title =
         panel == ComparePanel::First ? u"Move File 1 to Folder:" : u"Move File 2 to Folder:";
     if (!BrowseForFolder(title, folder, this, false))
         return;
-    const std::u16string target = MoveMessageFile(own.strPath, folder);
+    const std::u16string target = MoveMessageFile(own.strPath.Raw(), folder);
     if (target.empty()) {
         SetStatus(u"The file could not be moved.");
         return;
@@ -612,14 +612,14 @@ void FormCompareManually::MoveFile(ComparePanel panel)
 
 void FormCompareManually::OpenFile(ComparePanel panel)
 {
-    const std::u16string& path = m_lines.Panel(panel).strPath;
+    const std::u16string& path = m_lines.Panel(panel).strPath.Raw();
     if (!path.empty() && FileExists(path))
         ShellOpenFile(path, false);
 }
 
 void FormCompareManually::LocateFile(ComparePanel panel)
 {
-    const std::u16string& path = m_lines.Panel(panel).strPath;
+    const std::u16string& path = m_lines.Panel(panel).strPath.Raw();
     if (!path.empty())
         ShowInExplorer(path);
 }
@@ -631,7 +631,7 @@ void FormCompareManually::CheckFilesModified()
         if (!own.bLoaded)
             continue;
         CTime current;
-        switch (CheckShownFile(own.strPath, own.lastWrite, current)) {
+        switch (CheckShownFile(own.strPath.Raw(), own.lastWrite, current)) {
         case FileWatchResult::Unchanged:
             break;
         case FileWatchResult::Missing:

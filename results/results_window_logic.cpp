@@ -165,7 +165,7 @@ STR_PREVIEW_DECISION DecidePreview(const CResultsList& list, bool previewShown)
         return decision;
     }
     decision.kind = STR_PREVIEW_DECISION::Kind::File;
-    decision.path = row.FilePath;
+    decision.path = row.FilePath.Raw();
     return decision;
 }
 

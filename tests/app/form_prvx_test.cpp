@@ -332,8 +332,11 @@ TEST_F(FormPrvxTest, FolderNamesShowInTheOrderTheyAreWritten)
     FormPrvx dialog;
     ASSERT_NE(dialog.FolderTree().FindNode(50), nullptr);
     const QString shown = QString::fromStdU16String(u"<U+202E>redlof <U+2067>\u05E9\u05DC\u05D5\u05DD<U+2069> %s");
-    EXPECT_EQ(dialog.FolderTreeModel()->data(IndexOf(dialog, 50), Qt::DisplayRole).toString(), shown + " [1]");
-    EXPECT_EQ(dialog.FolderTree().FindNode(50)->text, name + u" [1]") << "the stored name is kept";
+    // The program's count stands after the name, apart from it: a right-to-left name cannot take it in.
+    EXPECT_EQ(dialog.FolderTreeModel()->data(IndexOf(dialog, 50), Qt::DisplayRole).toString(),
+              QChar(0x2068) + shown + QChar(0x2069) + " [1]");
+    EXPECT_EQ(dialog.FolderTree().FindNode(50)->text, name) << "the stored name is kept";
+    EXPECT_EQ(FolderNodeCount(*dialog.FolderTree().FindNode(50)), u" [1]");
     int opened = 0;
     dialog.m_ShowFolderProperties = [&](FormPropertiesFolder& properties) {
         ++opened;

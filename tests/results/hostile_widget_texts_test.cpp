@@ -86,7 +86,7 @@ void ExpectOneLine(const QString& line)
 
 struct Field {
     const char16_t* label;
-    std::u16string STR_FILE_ITEM::*member;
+    OutsideText STR_FILE_ITEM::*member;
 };
 
 } // namespace
@@ -103,7 +103,7 @@ TEST(HostileWidgetTexts, RefusalBoxAddsNoLineAndKeepsTheProgramsWords)
         item.From = texts[i];
         item.Subject = texts[i + 1];
         item.To = texts[i + 2];
-        item.SentDate = u"15.12.2026 18:00";
+        item.SentDate = CMessageDate::Own(u"15.12.2026 18:00");
         STR_INFO_BOX box;
         box.Text = RefusalText(item, true);
         box.Caption = u"Warning";
@@ -114,7 +114,7 @@ TEST(HostileWidgetTexts, RefusalBoxAddsNoLineAndKeepsTheProgramsWords)
         for (std::size_t f = 0; f < 3; ++f) {
             const QString prefix = QString::fromUtf16(fields[f].label);
             ASSERT_TRUE(lines[static_cast<qsizetype>(f)].startsWith(prefix));
-            ExpectEveryCharacterShown(lines[static_cast<qsizetype>(f)].mid(prefix.size()), item.*fields[f].member);
+            ExpectEveryCharacterShown(lines[static_cast<qsizetype>(f)].mid(prefix.size()), (item.*fields[f].member).Raw());
             ExpectProgramWordsFromTheLeft(lines[static_cast<qsizetype>(f)], prefix.size(), label->font());
         }
         EXPECT_EQ(lines[5], QStringLiteral("Marking of originals is disabled."));
@@ -142,7 +142,7 @@ TEST(HostileWidgetTexts, PromptLabelAndListCellsShowEveryCharacterOnOneLine)
                 ExpectProgramWordsFromTheLeft(line, colon + 1, font);
             ExpectOneLine(line);
         }
-        ExpectEveryCharacterShown(lines[2].mid(6), item.From);
+        ExpectEveryCharacterShown(lines[2].mid(6), item.From.Raw());
 
         STR_RESULTS_INPUT input;
         input.Items.push_back(item);
