@@ -5,10 +5,13 @@
 #include "app/main_commands.h"
 #include "app/main_dialog_questions.h"
 #include "controls/status_bar.h"
+#include "support/address_order.h"
 #include "support/folder_store_fixture.h"
+#include "support/hostile_texts.h"
 #include "support/settings_catalogue_check.h"
 #include "system/settings_keys.h"
 #include "text/codepage.h"
+#include "text/shown_text.h"
 
 #include "controls/rich_edit.h"
 #include "engine/error_log.h"
@@ -349,6 +352,47 @@ TEST_F(FormPrvxTest, FolderNamesShowInTheOrderTheyAreWritten)
     dialog.FolderTreeView()->setCurrentIndex(IndexOf(dialog, 50));
     dialog.OnCommand(ID_FOLDER_PROPERTIES);
     EXPECT_EQ(opened, 1);
+}
+
+// Generated names of folders, as the store gives them: the tree shows each name whole (or its start
+// and "…") on one line, nothing that breaks or turns a line as itself, and the program's count
+// after it, drawn right of every character of the name whatever direction the name runs in.
+TEST_F(FormPrvxTest, GeneratedFolderNamesKeepTheirCountAfterThem)
+{
+    const uint32_t seed = HostileTextSeed(8107);
+    const std::vector<std::u16string> names = HostileTexts(seed, 40);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string directory = "Storage Folders/g" + std::to_string(i);
+        Folder(static_cast<int32_t>(100 + i), names[i], directory, true);
+        for (size_t m = 0; m <= i % 3; ++m)
+            Message(directory, static_cast<int>(m));
+    }
+    theApp.m_MailStore.m_folders = m_rows;
+    FormPrvx dialog;
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", name " + std::to_string(i));
+        const std::u16string shown =
+            dialog.FolderTreeModel()->data(IndexOf(dialog, static_cast<int32_t>(100 + i)), Qt::DisplayRole).toString().toStdU16String();
+        const std::u16string count = u" [" + NarrowToWide(std::to_string(i % 3 + 1), 65001, 65001) + u"]";
+        ASSERT_GT(shown.size(), count.size());
+        ASSERT_EQ(shown.substr(shown.size() - count.size()), count);
+        const std::u16string name = shown.substr(0, shown.size() - count.size());
+        for (char16_t c : shown)
+            EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E))
+                << static_cast<int>(c);
+        std::u16string back = ReadShownText(name);
+        if (!back.empty() && back.back() == kShownTextCut)
+            EXPECT_EQ(names[i].compare(0, back.size() - 1, back, 0, back.size() - 1), 0);
+        else
+            EXPECT_EQ(back, names[i]);
+        const LaidOutText laidOut = LayOutText(shown);
+        const size_t countStart = laidOut.plain.size() - count.size();
+        int32_t nameRight = -1;
+        for (size_t at = 0; at < countStart; ++at)
+            nameRight = std::max(nameRight, laidOut.places[at]);
+        for (size_t at = countStart; at < laidOut.plain.size(); ++at)
+            EXPECT_GT(laidOut.places[at], nameRight) << "the count is drawn into the name";
+    }
 }
 
 TEST_F(FormPrvxTest, AFailedStoreLeavesAReducedDialogThatWritesNothingBack)
