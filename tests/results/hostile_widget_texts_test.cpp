@@ -11,6 +11,7 @@
 #include "results/results_list.h"
 #include "support/hostile_texts.h"
 #include "support/scratch_folder.h"
+#include "text/base64.h"
 #include "text/codepage.h"
 #include "text/shown_text.h"
 
@@ -363,23 +364,9 @@ TEST(HostileWidgetTexts, HeaderBlockKeepsEachGeneratedFieldOnItsLine)
     const uint32_t seed = HostileTextSeed(8106);
     const std::vector<std::u16string> texts = HostileTexts(seed, 120);
     ScratchFolder folder;
+    // An encoded word of the text (UTF-8 in base64), as a mailer writes any text in a field.
     const auto encoded = [](const std::u16string& text) {
-        // An encoded word of the text (UTF-8 in base64), as a mailer writes any text in a field.
-        const std::string bytes = WideToNarrow(text, kCodePageUtf8, kCodePageUtf8);
-        static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::string out = "=?utf-8?b?";
-        for (size_t at = 0; at < bytes.size(); at += 3) {
-            unsigned v = static_cast<unsigned char>(bytes[at]) << 16;
-            if (at + 1 < bytes.size())
-                v |= static_cast<unsigned char>(bytes[at + 1]) << 8;
-            if (at + 2 < bytes.size())
-                v |= static_cast<unsigned char>(bytes[at + 2]);
-            out += alphabet[v >> 18];
-            out += alphabet[(v >> 12) & 63];
-            out += at + 1 < bytes.size() ? alphabet[(v >> 6) & 63] : '=';
-            out += at + 2 < bytes.size() ? alphabet[v & 63] : '=';
-        }
-        return out + "?=";
+        return "=?utf-8?b?" + Base64EncodeText(WideToNarrow(text, kCodePageUtf8, kCodePageUtf8), kBase64NoLineBreaks) + "?=";
     };
     for (std::size_t i = 0; i + 3 < texts.size(); i += 4) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", texts from " + std::to_string(i));

@@ -7,6 +7,7 @@
 #include "support/address_order.h"
 #include "support/hostile_texts.h"
 #include "support/xorshift_random.h"
+#include "text/base64.h"
 #include "text/codepage.h"
 #include "text/shown_text.h"
 
@@ -19,24 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::string EncodedName(const std::string& bytes)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size())
-            v |= static_cast<unsigned char>(bytes[i + 2]);
-        out += alphabet[v >> 18];
-        out += alphabet[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? alphabet[(v >> 6) & 63] : '=';
-        out += i + 2 < bytes.size() ? alphabet[v & 63] : '=';
-    }
-    return out;
-}
 
 std::u16string ListUtf16(const std::string& utf8)
 {
@@ -103,7 +86,7 @@ GeneratedList GenerateList(CXorShiftRandom& random)
                 list.raw += "\"" + name + "\"";
                 shown = u"\"" + shown + u"\"";
                 break;
-            default: list.raw += "=?utf-8?b?" + EncodedName(name) + "?="; break;
+            default: list.raw += "=?utf-8?b?" + Base64EncodeText(name, kBase64NoLineBreaks) + "?="; break;
             }
             list.raw += " <" + address + ">";
             list.display += shown + u" <" + ListUtf16(address) + u">";
