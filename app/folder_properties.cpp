@@ -26,7 +26,7 @@ void SetUpBox(CRichEditCtrlEx* box)
 
 std::u16string FolderPropertiesPath(const STR_TREE_ITEM& folder)
 {
-    return IsFolder(folder.FullPath) ? folder.FullPath : std::u16string(u"<Unknown>");
+    return IsFolder(folder.FullPath.Raw()) ? ShownText(folder.FullPath) : std::u16string(u"<Unknown>");
 }
 
 FormPropertiesFolder::FormPropertiesFolder(const STR_TREE_ITEM& folder, QWidget* parent)
@@ -57,7 +57,7 @@ FormPropertiesFolder::FormPropertiesFolder(const STR_TREE_ITEM& folder, QWidget*
     m_path->setObjectName(QStringLiteral("FolderPath"));
     SetUpBox(m_path);
     m_path->setGeometry(12, 74, 356, 78);
-    m_path->SetText(ShownText(FolderPropertiesPath(folder)), 0, true, CaretAsItFalls);
+    m_path->SetText(FolderPropertiesPath(folder), 0, true, CaretAsItFalls);
 
     m_ok = new QPushButton(QStringLiteral("&OK"), this);
     m_ok->setGeometry(196, 162, 82, 26);

@@ -34,5 +34,6 @@ private:
     QPushButton* m_cancel = nullptr;
 };
 
-// The text of the path box for a folder.
+// The text of the path box for a folder: its path as shown, or the program's "<Unknown>" when
+// the folder's directory is gone.
 std::u16string FolderPropertiesPath(const STR_TREE_ITEM& folder);

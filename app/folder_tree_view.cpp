@@ -71,8 +71,14 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const
     const STR_FOLDER_NODE* node = NodeOf(index);
     if (node == nullptr)
         return {};
-    if (role == Qt::DisplayRole)
-        return QString::fromStdU16String(ShownText(node->text));
+    if (role == Qt::DisplayRole) {
+        // The name in its own direction, the program's count after it, set apart: a right-to-left
+        // name cannot draw the count into its middle.
+        const std::u16string count = FolderNodeCount(*node);
+        if (count.empty())
+            return QString::fromStdU16String(ShownText(node->text));
+        return QString::fromStdU16String(ShownTextInLine(node->text) + OwnTextInLine(count));
+    }
     if (role == Qt::DecorationRole) {
         // The check mark (none for state 0) and the folder's picture side by side.
         QPixmap picture(m_iconSize * 2 + 2, m_iconSize);

@@ -170,7 +170,7 @@ protected:
 
 private:
     void TellUnwritableErrorLog();
-    std::u16string m_strUnwritableLog; // the error log whose entries were lost, until told
+    OutsideText m_strUnwritableLog;    // the error log whose entries were lost, until told
     bool m_bTellingUnwritableLog = false; // its box is open: later losses wait for it to close
     void CreateMenus();
     void CreateControls();

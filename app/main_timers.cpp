@@ -12,6 +12,7 @@
 #include "engine/error_log.h"
 #include "engine/prvx_app.h"
 #include "platform/windowdirectory.h"
+#include "text/shown_text.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -261,10 +262,13 @@ void CMainTimers::TellScheduledScanSkipped()
 {
     const COleDateTime& since = m_scheduledScanWaiting;
     const std::u16string when = TimeOfDayText(since) + u" [" + LocalDateText(since) + u"]";
+    // On the screen each locale text is set apart, so that the line keeps its order.
+    const std::u16string shownWhen =
+        OwnTextInLine(TimeOfDayText(since)) + u" [" + OwnTextInLine(LocalDateText(since)) + u"]";
     const std::u16string text = kScheduledScanSkippedText;
     if (CStatusBarEx* bar = m_dialog.StatusBar()) {
         bar->SetPaneIcon(0, QIcon());
-        bar->SetPaneText(0, text + u" (" + when + u")");
+        bar->SetPaneText(0, text + u" (" + shownWhen + u")");
     }
     AppendErrorLogEntry(theApp.m_strErrorsFile,
                         {u"Scheduled scan of " + when, u"Error: " + text,

@@ -2,6 +2,7 @@
 
 #include "system/size_text.h"
 #include "text/date_time.h"
+#include "text/shown_text.h"
 
 #include <QDate>
 #include <QLocale>
@@ -32,11 +33,18 @@ std::u16string ScanSummaryCaption(int32_t shown, size_t stored)
     return u"Scan Summary (" + Number(shown) + u"/" + Number(static_cast<int64_t>(stored)) + u")";
 }
 
+// A moment as the summary writes it: "time [date]", each as the locale writes it and set apart, so
+// that a locale that writes from right to left turns neither the two around nor the line.
+static std::u16string MomentText(const COleDateTime& moment)
+{
+    return OwnTextInLine(TimeOfDayText(moment)) + u" [" + OwnTextInLine(LocalDateText(moment)) + u"]";
+}
+
 std::u16string ScanSummaryText(const STR_SCAN_ITEM& scan)
 {
-    std::u16string text = u"Time: " + TimeOfDayText(scan.ScanStarted) + u" [" + LocalDateText(scan.ScanStarted) + u"]";
+    std::u16string text = u"Time: " + MomentText(scan.ScanStarted);
     if (HasScanEnded(scan))
-        text += u" - " + TimeOfDayText(scan.ScanEnded) + u" [" + LocalDateText(scan.ScanEnded) + u"]";
+        text += u" - " + MomentText(scan.ScanEnded);
     text += u"\r\n\r\n";
     text += u"Completed: " + Number(scan.PercentCompleted) + u"%\r\n\r\n";
     text += u"Comparison Method: " + std::u16string(scan.ComparisonMethod == 1 ? u"Light" : u"Standard") + u"\r\n\r\n";
@@ -55,7 +63,7 @@ std::u16string ScanSummaryText(const STR_SCAN_ITEM& scan)
 
 std::u16string SessionInformationText(const STR_SESSION_COUNTERS& session)
 {
-    return u"Session started at: " + TimeOfDayText(session.started) + u"\r\n" +
+    return u"Session started at: " + OwnTextInLine(TimeOfDayText(session.started)) + u"\r\n" +
            u"Number of scans: " + Number(session.scans) + u"\r\n" +
            u"Total number of messages scanned: " + Number(session.scanned) + u" [" +
            FormatFileSize(session.scannedBytes, false) + u"]\r\n" +

@@ -18,7 +18,7 @@ void BM_LoadOriginalsFolders(benchmark::State& state)
     for (size_t i = 0; i < folders.size(); ++i) {
         const std::string name = "folder" + std::to_string(i);
         folders[i].Name = std::u16string(name.begin(), name.end());
-        folders[i].FullPath = u"/mail/Local Folders/" + folders[i].Name + u"/";
+        folders[i].FullPath = u"/mail/Local Folders/" + folders[i].Name.Raw() + u"/";
     }
     const std::u16string path = folder.Text("Folders.xml");
     if (!SaveOriginalsFolders(path, folders)) {

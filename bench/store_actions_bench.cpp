@@ -73,7 +73,7 @@ public:
             item.FolderName = u"Bench";
             item.MessageId = id;
             item.FilePath = NarrowToWide(entry.path().string(), 65001, 65001);
-            if (TakeFileStamp(item.FilePath, item.FileStamp))
+            if (TakeFileStamp(item.FilePath.Raw(), item.FileStamp))
                 m_items.push_back(item);
         }
         std::sort(m_items.begin(), m_items.end(),

@@ -161,7 +161,7 @@ bool SamePanelFile(const std::u16string& first, const std::u16string& second)
 
 bool CCompareLines::AcceptPath(ComparePanel panel, const std::u16string& path)
 {
-    if (SamePanelFile(path, Panel(Other(panel)).strPath)) {
+    if (SamePanelFile(path, Panel(Other(panel)).strPath.Raw())) {
         Panel(panel).strPath.clear();
         return false;
     }

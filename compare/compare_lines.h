@@ -64,10 +64,10 @@ std::u16string DifferentLinesText(int count);
 enum class ComparePanel { First = 0, Second = 1 };
 
 struct STR_COMPARE_PANEL {
-    std::u16string strPath;      // empty: no file
+    OutsideText strPath;         // empty: no file
     bool bLoaded = false;        // a load ran and the panel was not emptied since
     bool bFailed = false;        // the last load could not read the file
-    std::u16string strFailure;   // why, when it failed
+    OutsideText strFailure;      // why, when it failed (what the system says of the file)
     CTime lastWrite;             // the file's last-write time as read at load (0 until then)
     // The file at the path as it was when it was read (not valid: unknown, or not a regular file
     // at the path): Delete, Wipe and Move act on that file only.

@@ -405,12 +405,12 @@ bool FormCompareManually::RefuseWhileScanning()
 void FormCompareManually::LoadPanel(ComparePanel panel)
 {
     STR_COMPARE_PANEL& own = m_lines.Panel(panel);
-    if (!m_lines.AcceptPath(panel, own.strPath))
+    if (!m_lines.AcceptPath(panel, own.strPath.Raw()))
         return;
     m_pathBoxes[Index(panel)]->setText(Q(ShownText(own.strPath)));
 
     // The file as it is before it is read: the actions on the panel act on this file only.
-    const STR_FILE_STAMP shown = ShownFileStamp(own.strPath);
+    const STR_FILE_STAMP shown = ShownFileStamp(own.strPath.Raw());
     STR_FILE_ITEM item;
     item.FilePath = own.strPath;
     std::string headerText;
@@ -419,7 +419,7 @@ void FormCompareManually::LoadPanel(ComparePanel panel)
     const STR_KEY_RESULT keyed = theApp.BuildComparisonKey(item, &headerText, &plainText, &htmlText);
     std::u16string error = keyed.Description;
     CTime lastWrite = own.lastWrite;
-    GetFileModifiedTime(own.strPath, lastWrite);
+    GetFileModifiedTime(own.strPath.Raw(), lastWrite);
     // A key that is not to be used still shows what was read; nothing read at all is a failure.
     if (!keyed && headerText.empty() && plainText.empty() && htmlText.empty()) {
         if (error.empty())
@@ -476,8 +476,8 @@ void FormCompareManually::EmptyPanel(ComparePanel panel)
 
 void FormCompareManually::MarkDifferentLines()
 {
-    const std::u16string text = m_lines.MarkDifferentLines(FileExists(m_lines.Panel(ComparePanel::First).strPath),
-                                                          FileExists(m_lines.Panel(ComparePanel::Second).strPath));
+    const std::u16string text = m_lines.MarkDifferentLines(FileExists(m_lines.Panel(ComparePanel::First).strPath.Raw()),
+                                                          FileExists(m_lines.Panel(ComparePanel::Second).strPath.Raw()));
     RefreshBoth();
     SetStatus(text);
 }
@@ -597,7 +597,7 @@ std::u16string ChangedSinceShownText(ComparePanel panel, const char16_t* notDone
 
 void FormCompareManually::RecycleFile(ComparePanel panel)
 {
-    const std::u16string path = m_lines.Panel(panel).strPath;
+    const std::u16string path = m_lines.Panel(panel).strPath.Raw();
     // Only the file as shown goes. One that could not be moved to the trash stays shown: it is
     // still there.
     bool changed = false;
@@ -611,7 +611,7 @@ void FormCompareManually::RecycleFile(ComparePanel panel)
 
 void FormCompareManually::WipeFile(ComparePanel panel)
 {
-    const std::u16string path = m_lines.Panel(panel).strPath;
+    const std::u16string path = m_lines.Panel(panel).strPath.Raw();
     if (!path.empty() && WipeMessageFile(path, ShownStamp(m_lines.Panel(panel))) == FileActionResult::Changed) {
         SetStatus(ChangedSinceShownText(panel, u"deleted"));
         return;
@@ -622,7 +622,7 @@ void FormCompareManually::WipeFile(ComparePanel panel)
 void FormCompareManually::MoveFile(ComparePanel panel)
 {
     STR_COMPARE_PANEL& own = m_lines.Panel(panel);
-    if (own.strPath.empty() || !FileExists(own.strPath))
+    if (own.strPath.empty() || !FileExists(own.strPath.Raw()))
         return;
     std::u16string folder;
     const std::u16string title =
@@ -630,7 +630,7 @@ void FormCompareManually::MoveFile(ComparePanel panel)
     if (!BrowseForFolder(title, folder, this, false))
         return;
     FileActionResult result = FileActionResult::Failed;
-    const std::u16string target = MoveMessageFile(own.strPath, folder, ShownStamp(own), &result);
+    const std::u16string target = MoveMessageFile(own.strPath.Raw(), folder, ShownStamp(own), &result);
     if (result == FileActionResult::Changed) {
         SetStatus(ChangedSinceShownText(panel, u"moved"));
         return;
@@ -646,14 +646,14 @@ void FormCompareManually::MoveFile(ComparePanel panel)
 
 void FormCompareManually::OpenFile(ComparePanel panel)
 {
-    const std::u16string& path = m_lines.Panel(panel).strPath;
+    const std::u16string& path = m_lines.Panel(panel).strPath.Raw();
     if (!path.empty() && FileExists(path))
         ShellOpenFile(path, false);
 }
 
 void FormCompareManually::LocateFile(ComparePanel panel)
 {
-    const std::u16string& path = m_lines.Panel(panel).strPath;
+    const std::u16string& path = m_lines.Panel(panel).strPath.Raw();
     if (!path.empty())
         ShowInExplorer(path);
 }
@@ -665,7 +665,7 @@ void FormCompareManually::CheckFilesModified()
         if (!own.bLoaded)
             continue;
         CTime current;
-        switch (CheckShownFile(own.strPath, own.lastWrite, current)) {
+        switch (CheckShownFile(own.strPath.Raw(), own.lastWrite, current)) {
         case FileWatchResult::Unchanged:
             break;
         case FileWatchResult::Missing:

@@ -762,14 +762,14 @@ STR_KEY_RESULT BuildKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, s
     const bool light = settings.m_nMethod == 1;
     MimeLoadMode mode = light && settings.m_nAttachmentsCompare == 3 ? MimeLoadHeaders : MimeLoadScan;
     CLoadedMessage message;
-    if (!LoadMessage(settings, item.FilePath, mode, message))
-        return LoadFailure(item.FilePath);
+    if (!LoadMessage(settings, item.FilePath.Raw(), mode, message))
+        return LoadFailure(item.FilePath.Raw());
     // A Light key without Message-Id falls back to the bodies, which a headers-only load lacks.
     if (mode == MimeLoadHeaders && settings.m_nAlternativeCriteriaLight == 1 && RawHeader(*message, "Message-Id").empty())
     {
         mode = MimeLoadScan;
-        if (!LoadMessage(settings, item.FilePath, mode, message))
-            return LoadFailure(item.FilePath);
+        if (!LoadMessage(settings, item.FilePath.Raw(), mode, message))
+            return LoadFailure(item.FilePath.Raw());
     }
 
     CKeyDigest digest;
@@ -799,8 +799,9 @@ STR_KEY_RESULT BuildKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, s
         item.Subject = message->GetSubject();
     if (item.To.empty())
         item.To = message->GetTo();
+    // Without a date from the store, the message's own field, one line as RFC 5322 unfolds it.
     if (item.SentDate.empty())
-        item.SentDate = RawHeader(*message, "Date");
+        item.SentDate = CMessageDate::Written(OutsideText(UnfoldHeaderValue(RawHeader(*message, "Date"))));
     if (item.ReceivedDate.empty())
         item.ReceivedDate = item.SentDate;
     item.MessageIdHeader = RawHeader(*message, "Message-Id");
@@ -829,7 +830,7 @@ STR_KEY_RESULT BuildKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, s
         compared = AddBodies(settings, *message, item, digest) || compared;
     else if (!item.MessageIdHeader.empty())
     {
-        item.TextFingerprint = WrapAdd(item.TextFingerprint, HashStringW(item.MessageIdHeader.c_str(), false));
+        item.TextFingerprint = WrapAdd(item.TextFingerprint, HashStringW(item.MessageIdHeader.Raw().c_str(), false));
         // The field's own bytes: bytes that are no UTF-8 would all read as one replacement
         // character, and different Message-Ids as one.
         const std::string* messageId = CMimeMessage::FindFieldValue(*message, "Message-Id");

@@ -177,13 +177,13 @@ Verdict TestFilter(const STR_FILE_ITEM& file, const STR_FILTER_ITEM& filter, Tro
 {
     switch (filter.Criteria) {
     case FilterFrom:
-        return CompareTexts(file.From, filter, trouble);
+        return CompareTexts(file.From.Raw(), filter, trouble);
     case FilterSubject:
-        return CompareTexts(file.Subject, filter, trouble);
+        return CompareTexts(file.Subject.Raw(), filter, trouble);
     case FilterTo:
-        return CompareTexts(file.To, filter, trouble);
+        return CompareTexts(file.To.Raw(), filter, trouble);
     case FilterDate:
-        return CompareDates(file.ReceivedDate, filter, trouble);
+        return CompareDates(file.ReceivedDate.Raw(), filter, trouble);
     case FilterSize:
         // Kilobytes rounded up, in 64 bits so that sizes near 4 GB do not wrap.
         return CompareNumbers((static_cast<int64_t>(file.Size) + 1023) / 1024, filter.NumericField,

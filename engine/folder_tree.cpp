@@ -62,13 +62,19 @@ std::u16string FoldedPath(std::u16string_view path)
     return folded;
 }
 
+// What a node sorts by: its name and count as the tree shows them.
+std::u16string SortText(const STR_FOLDER_NODE& node)
+{
+    return node.text.Raw() + FolderNodeCount(node);
+}
+
 // Sorts a list of nodes as inserting them one by one after every node whose text sorts before
 // theirs or equal does.
 void SortNodes(CFolderTree::NodeList& list)
 {
     std::stable_sort(list.begin(), list.end(),
                      [](const std::unique_ptr<STR_FOLDER_NODE>& first, const std::unique_ptr<STR_FOLDER_NODE>& second) {
-                         return CompareNoCaseW(first->text, second->text) < 0;
+                         return CompareNoCaseW(SortText(*first), SortText(*second)) < 0;
                      });
 }
 
@@ -115,6 +121,13 @@ int STR_FOLDER_NODE::Row() const
     return 0;
 }
 
+std::u16string FolderNodeCount(const STR_FOLDER_NODE& node)
+{
+    if (node.messageCount <= 0)
+        return {};
+    return u" [" + NarrowToWide(std::to_string(node.messageCount), 65001, 65001) + u"]";
+}
+
 void CFolderTree::Clear()
 {
     m_roots.clear();
@@ -126,7 +139,7 @@ STR_FOLDER_NODE* CFolderTree::InsertSorted(NodeList& list, std::unique_ptr<STR_F
 {
     // After every node whose text sorts before it or equal, as the tree control inserts.
     auto place = std::find_if(list.begin(), list.end(), [&](const std::unique_ptr<STR_FOLDER_NODE>& other) {
-        return CompareNoCaseW(other->text, node->text) > 0;
+        return CompareNoCaseW(SortText(*other), SortText(*node)) > 0;
     });
     return list.insert(place, std::move(node))->get();
 }
@@ -188,7 +201,7 @@ void CFolderTree::LoadSubFolders(const STR_TREE_ITEM& parent, STR_FOLDER_NODE* p
                                  int menuDepth)
 {
     CDirList directories;
-    directories.Scan(parent.FullPath, true, u"*.*", false, u"", false);
+    directories.Scan(parent.FullPath.Raw(), true, u"*.*", false, u"", false);
     for (const STR_DIR_ITEM& directory : directories) {
         if (!directory.isFolder)
             continue;
@@ -211,14 +224,13 @@ void CFolderTree::LoadSubFolders(const STR_TREE_ITEM& parent, STR_FOLDER_NODE* p
 
         auto node = std::make_unique<STR_FOLDER_NODE>();
         node->text = record.Name;
-        if (record.MessageCount > 0)
-            node->text += u" [" + record.MessageCountText + u"]";
+        node->messageCount = record.MessageCount;
         node->folderId = record.FolderId;
         node->image = record.FolderKind + 1;
         node->parent = parentNode;
-        if (IsFolder(record.FullPath)) {
+        if (IsFolder(record.FullPath.Raw())) {
             node->state = CheckCleared;
-            if (index.checked.count(record.FullPath) > 0) {
+            if (index.checked.count(record.FullPath.Raw()) > 0) {
                 node->state = CheckSet;
                 parentNode->expanded = true;
             }
@@ -293,7 +305,7 @@ void CFolderTree::SetFolderCheckState(STR_FOLDER_NODE* node, int state)
     STR_TREE_ITEM folder;
     if (!FindFolder(node, folder))
         return;
-    if (!IsFolder(folder.FullPath))
+    if (!IsFolder(folder.FullPath.Raw()))
         state = CheckNone;
     else if (state == CheckSet)
         Expand(node->parent);
@@ -394,7 +406,7 @@ bool CFolderTree::TreeHasFolderPath(const STR_FOLDER_NODE* node, const std::u16s
 {
     for (; node != nullptr; node = NextSibling(node)) {
         STR_TREE_ITEM folder;
-        if (FindFolder(node, folder) && EqualsNoCaseW(folder.FullPath, path))
+        if (FindFolder(node, folder) && EqualsNoCaseW(folder.FullPath.Raw(), path))
             return true;
         if (!node->children.empty() && TreeHasFolderPath(node->children.front().get(), path))
             return true;
@@ -443,7 +455,7 @@ std::string CheckedListBytes(const std::vector<STR_TREE_ITEM>& scanList)
 {
     std::u16string text;
     for (const STR_TREE_ITEM& folder : scanList)
-        text += folder.FullPath + u"\r\n";
+        text += folder.FullPath.Raw() + u"\r\n";
     text = TrimSpaceAndLineEnds(text);
     if (text.empty())
         return {};

@@ -29,7 +29,8 @@ enum FolderCheckState : int {
 enum FolderNodeImage : int { ImageAccount = 0, ImageMailFolder = 1, ImageFeedFolder = 3 };
 
 struct STR_FOLDER_NODE {
-    std::u16string text;     // the display name, with " [n]" for a folder holding n > 0 messages
+    OutsideText text;        // the folder's display name
+    int32_t messageCount = 0; // shown after the name as " [n]" when n > 0 (FolderNodeCount)
     int32_t folderId = 0;
     int image = ImageAccount;
     int state = CheckNone;
@@ -47,10 +48,14 @@ struct STR_FOLDER_NODE {
 struct STR_FOLDER_MENU_ENTRY {
     int depth = 0;
     bool popup = false;
-    std::u16string text;      // the folder's name, without its count
+    OutsideText text;         // the folder's name, without its count
     int32_t commandId = 0;    // commands: the next theApp.m_nNextFolderMenuId
     int32_t folderId = 0;     // commands: the folder's id
 };
+
+// The program's own count the tree shows after a folder's name: " [n]" for a folder holding n > 0
+// messages, empty otherwise.
+std::u16string FolderNodeCount(const STR_FOLDER_NODE& node);
 
 class CFolderTree {
 public:

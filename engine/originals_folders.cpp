@@ -19,7 +19,7 @@ bool SaveOriginalsFolders(const std::u16string& path, const std::vector<STR_TREE
     CXmlElement container = document.NewRecordFile(kFoldersRoot, u"Folders", kFoldersContainer);
     for (const STR_TREE_ITEM& folder : folders) {
         CXmlElement element = container.AddChild(kFolderElement);
-        if (!element.SetAttrib("Name", folder.Name) || !element.SetAttrib("FullPath", folder.FullPath))
+        if (!element.SetAttrib("Name", folder.Name.Raw()) || !element.SetAttrib("FullPath", folder.FullPath.Raw()))
             return false;
     }
     return document.Save(path);
@@ -33,7 +33,7 @@ bool LoadOriginalsFolders(const std::u16string& path, std::vector<STR_TREE_ITEM>
     // The folders already taken, by their path as FindOriginalsFolder compares it.
     std::unordered_set<std::u16string> taken;
     for (const STR_TREE_ITEM& folder : folders)
-        taken.insert(ToLowerW(folder.FullPath));
+        taken.insert(ToLowerW(folder.FullPath.Raw()));
     for (const CXmlElement& element : container.FindChildren(kFolderElement)) {
         STR_TREE_ITEM folder;
         folder.Name = element.GetAttrib("Name");
@@ -43,7 +43,7 @@ bool LoadOriginalsFolders(const std::u16string& path, std::vector<STR_TREE_ITEM>
         folder.MessageCount = -1;
         folder.IsScannable = 1;
         folder.FolderKind = 0;
-        if (taken.insert(ToLowerW(folder.FullPath)).second)
+        if (taken.insert(ToLowerW(folder.FullPath.Raw())).second)
             folders.push_back(std::move(folder));
     }
     return wellFormed && container;
@@ -52,7 +52,7 @@ bool LoadOriginalsFolders(const std::u16string& path, std::vector<STR_TREE_ITEM>
 int32_t FindOriginalsFolder(const STR_TREE_ITEM& folder, const std::vector<STR_TREE_ITEM>& folders)
 {
     for (size_t i = 0; i < folders.size(); ++i) {
-        if (CompareNoCaseW(folders[i].FullPath, folder.FullPath) == 0)
+        if (CompareNoCaseW(folders[i].FullPath.Raw(), folder.FullPath.Raw()) == 0)
             return static_cast<int32_t>(i);
     }
     return -1;

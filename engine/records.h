@@ -7,6 +7,8 @@
 #include "platform/file_stamp.h"
 #include "system/shell_icons.h"
 #include "text/date_types.h"
+#include "text/outside_text.h"
+#include "text/shown_text.h"
 
 #include <cstdint>
 #include <string>
@@ -20,24 +22,54 @@ struct STR_KEY_DIGEST {
     bool operator==(const STR_KEY_DIGEST&) const = default;
 };
 
-// One scanned message.
+// A message's date as its record holds it: the program's own text of the moment the store gave
+// (in the user's date and time format), or, where the store gave none, the message's Date field
+// as written (unfolded), which is outside text and is shown as such.
+class CMessageDate {
+public:
+    CMessageDate() = default;
+    // The program's text of a moment.
+    static CMessageDate Own(std::u16string text);
+    // The message's own field (an empty one is no date at all).
+    static CMessageDate Written(OutsideText field);
+
+    bool empty() const { return m_text.empty(); }
+    // Whether the text is the message's own field.
+    bool IsWritten() const { return m_written; }
+    // The text as data (the filters read a date from it). Never for a widget.
+    const std::u16string& Raw() const { return m_text; }
+
+    bool operator==(const CMessageDate&) const = default;
+
+private:
+    std::u16string m_text;
+    bool m_written = false;
+};
+
+// The date as a widget shows it, alone (a list cell) or in a line of the program's words: the
+// program's own text as it made it (set apart in a line), the message's field through the
+// shown-text helper.
+std::u16string ShownMessageDate(const CMessageDate& date, ShownTextPlace place);
+
+// One scanned message. The texts that the message, its file and its folder bring are outside
+// text; the program's own (sizes, priorities, dates it made) are its own strings.
 struct STR_FILE_ITEM {
     int32_t FolderId = 0;
-    std::u16string FolderName;
-    std::u16string FilePath;
+    OutsideText FolderName;
+    OutsideText FilePath;
     uint32_t MessageId = 0;               // the store's message id
     int32_t HeadersFingerprint = 0;
     int32_t AttachmentsFingerprint = 0;
     int32_t TextFingerprint = 0;          // body texts, or the Message-Id in the Light method
     int32_t FolderFingerprint = 0;        // the folder id when folders are not compared with each other
     int32_t ComparisonKey = 0;            // the sum of the four, wrapping modulo 2^32
-    std::u16string From;
-    std::u16string Subject;
-    std::u16string To;
-    std::u16string MessageIdHeader;
-    std::u16string SentDate;
+    OutsideText From;
+    OutsideText Subject;
+    OutsideText To;
+    OutsideText MessageIdHeader;
+    CMessageDate SentDate;
     int32_t SentMinutes = 0;
-    std::u16string ReceivedDate;
+    CMessageDate ReceivedDate;
     int32_t ReceivedMinutes = 0;
     uint32_t Size = 0;                    // bytes
     std::u16string SizeText;              // kilobytes, rounded up
@@ -49,7 +81,7 @@ struct STR_FILE_ITEM {
     bool IsDeleted = false;               // results window: deleted from there
     bool IsHighlighted = false;           // results window: highlighted row
     uint32_t OriginalMessageId = 0;
-    std::u16string OriginalFilePath;
+    OutsideText OriginalFilePath;
     int32_t DuplicateCount = 0;           // an original's number of duplicates
     bool IsExpanded = true;               // results window: the original's group is open
     bool IsVisible = true;                // results window: the row is shown
@@ -101,8 +133,8 @@ inline bool HasScanEnded(const STR_SCAN_ITEM& scan)
 
 // One mail folder.
 struct STR_TREE_ITEM {
-    std::u16string FullPath;              // the folder's directory
-    std::u16string Name;
+    OutsideText FullPath;                 // the folder's directory
+    OutsideText Name;
     int32_t FolderId = -1;                // the store folder id; -1 when not known
     int32_t SubfolderCount = 0;
     int32_t MessageCount = 0;

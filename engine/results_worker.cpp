@@ -111,7 +111,7 @@ void cwtResults::HandleDuplicate(const STR_FILE_ITEM& duplicate)
     }
     if (action == ActionDisplay) {
         m_DisplayItems.push_back(duplicate);
-        m_OriginalPaths.push_back(duplicate.OriginalFilePath);
+        m_OriginalPaths.push_back(duplicate.OriginalFilePath.Raw());
     }
     // The store action and the counting run together on the main thread.
     m_calls.Call([&] {
@@ -140,7 +140,7 @@ void cwtResults::SetAsideForDisplay()
         m_DisplayItems.reserve(m_DisplayItems.size() + m_Duplicates.size());
         for (; setAside < m_Duplicates.size(); ++setAside) {
             m_DisplayItems.push_back(m_Duplicates[setAside]);
-            m_OriginalPaths.push_back(m_Duplicates[setAside].OriginalFilePath);
+            m_OriginalPaths.push_back(m_Duplicates[setAside].OriginalFilePath.Raw());
         }
     } catch (const std::exception&) {
         countSetAside();
@@ -159,7 +159,7 @@ void cwtResults::OpenResults()
     if (m_bDisplayOriginals) {
         const std::unordered_set<std::u16string> originalPaths(m_OriginalPaths.begin(), m_OriginalPaths.end());
         for (const auto& [key, item] : m_DuplicateMap) {
-            if (item.DuplicateCount != 0 && originalPaths.count(item.FilePath) != 0) {
+            if (item.DuplicateCount != 0 && originalPaths.count(item.FilePath.Raw()) != 0) {
                 input.Items.push_back(item);
                 ++input.OriginalsCount;
             }

@@ -113,7 +113,7 @@ void MoveOriginalsFoldersFirst(std::vector<STR_TREE_ITEM>& scanList, const std::
 {
     for (const STR_TREE_ITEM& original : originals) {
         for (size_t i = 0; i < scanList.size(); ++i) {
-            if (CompareNoCaseW(scanList[i].FullPath, original.FullPath) == 0) {
+            if (CompareNoCaseW(scanList[i].FullPath.Raw(), original.FullPath.Raw()) == 0) {
                 STR_TREE_ITEM entry = std::move(scanList[i]);
                 scanList.erase(scanList.begin() + static_cast<std::ptrdiff_t>(i));
                 scanList.insert(scanList.begin(), std::move(entry));
@@ -399,11 +399,11 @@ void CScanDriver::ScanFolder(const STR_TREE_ITEM& folder)
         return;
     folderProps.szName[CCHMAX_FOLDER_NAME - 1] = '\0';
     const std::u16string folderName = FromAnsi(folderProps.szName);
-    if (!IsFolder(folder.FullPath))
+    if (!IsFolder(folder.FullPath.Raw()))
         return;
     // A directory that is there but cannot be listed would look empty: it is named in the log.
-    if (!CanListFolder(folder.FullPath)) {
-        LogError(folderName, folder.FullPath,
+    if (!CanListFolder(folder.FullPath.Raw())) {
+        LogError(folderName, folder.FullPath.Raw(),
                  {u"Error: Mailfolder cannot be read.",
                   u"Undertaken Action: This mailfolder will be excluded from comparison.",
                   u"Possible Cause: The folder's permissions do not let this program list its files."});
@@ -424,7 +424,7 @@ void CScanDriver::ScanFolder(const STR_TREE_ITEM& folder)
     CDirList listing;
     listing.Clear(100000);
     // The names alone: the scan reads each file's status when it opens it.
-    listing.ScanFileNames(folder.FullPath, MessageFilePattern(folder.FolderKind));
+    listing.ScanFileNames(folder.FullPath.Raw(), MessageFilePattern(folder.FolderKind));
     const STR_LISTED_FOLDER listed(listing);
     Lap(m_Profile.ListingNs, lap);
 
@@ -433,7 +433,7 @@ void CScanDriver::ScanFolder(const STR_TREE_ITEM& folder)
     for (size_t i = 0; i < listing.size() && !stop; ++i)
         ScanFile(folder, folderName, *storeFolder, listing, listed, i, stop);
     if (m_nFilesSeenBefore > 0)
-        LogError(folderName, folder.FullPath,
+        LogError(folderName, folder.FullPath.Raw(),
                  {u"Error: " + IntToText(m_nFilesSeenBefore) +
                      u" message files of this mailfolder are files already scanned through another path (a linked "
                      u"folder or file).",
@@ -543,14 +543,21 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
     const auto undated = [](const FILETIME& time) { return time.dwLowDateTime == 0 && time.dwHighDateTime == 0; };
     const bool oneDate = props.ftReceived.dwLowDateTime == props.ftSent.dwLowDateTime &&
                          props.ftReceived.dwHighDateTime == props.ftSent.dwHighDateTime;
-    const bool sentDated =
-        undated(props.ftSent) || StoreTimeToRecordDate(props.ftSent, record.SentDate, record.SentMinutes);
+    // The dates the program writes from the store's times are its own text.
+    const auto dated = [](const FILETIME& time, CMessageDate& date, int32_t& minutes) {
+        std::u16string text;
+        if (!StoreTimeToRecordDate(time, text, minutes))
+            return false;
+        date = CMessageDate::Own(std::move(text));
+        return true;
+    };
+    const bool sentDated = undated(props.ftSent) || dated(props.ftSent, record.SentDate, record.SentMinutes);
     if (sentDated && (oneDate || undated(props.ftReceived))) {
         record.ReceivedDate = record.SentDate;
         record.ReceivedMinutes = record.SentMinutes;
     }
     if (!sentDated || (!oneDate && !undated(props.ftReceived) &&
-                       !StoreTimeToRecordDate(props.ftReceived, record.ReceivedDate, record.ReceivedMinutes))) {
+                       !dated(props.ftReceived, record.ReceivedDate, record.ReceivedMinutes))) {
         LogError(folderName, file.fullPath,
                  {u"Error: Message date is out of range.",
                   u"Undertaken Action: This message will be excluded from comparison."});
@@ -610,7 +617,7 @@ void CScanDriver::MatchRecord(STR_FILE_ITEM& record)
             continue;
         // Nor is a file its own duplicate, under another path or another spelling of its path:
         // the file met again is dropped.
-        if (CompareNoCaseW(kept.FilePath, record.FilePath) == 0 || kept.FileStamp.SameFile(record.FileStamp))
+        if (CompareNoCaseW(kept.FilePath.Raw(), record.FilePath.Raw()) == 0 || kept.FileStamp.SameFile(record.FileStamp))
             return;
         found = at;
         break;

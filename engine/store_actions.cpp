@@ -68,7 +68,7 @@ FileCheck CheckOriginalFile(IStoreNamespace& store, const STR_FILE_ITEM& item)
     if (FAILED(store.OpenFolder(static_cast<STOREFOLDERID>(item.OriginalFolderId), 0, &folder)) || folder == nullptr)
         return FileCheck::NotFound;
     const FileCheck check =
-        CheckMessageFile(*folder, item.OriginalMessageId, item.OriginalFilePath, item.OriginalFileStamp);
+        CheckMessageFile(*folder, item.OriginalMessageId, item.OriginalFilePath.Raw(), item.OriginalFileStamp);
     folder->Release();
     return check;
 }
@@ -128,7 +128,7 @@ void LogRefusedAction(StoreAction action, const std::u16string& error, const std
 {
     const std::u16string undertaken = action == StoreAction::Delete ? u"Undertaken Action: This message was not deleted."
                                                                     : u"Undertaken Action: This message was not marked as read.";
-    std::vector<std::u16string> lines{item.FolderName, item.FilePath, error, undertaken};
+    std::vector<std::u16string> lines{item.FolderName.Raw(), item.FilePath.Raw(), error, undertaken};
     if (!cause.empty())
         lines.push_back(cause);
     AppendErrorLogEntry(errorsFile, lines);
@@ -203,8 +203,8 @@ std::u16string TrashStepText(TrashStep step, const STR_FILE_ITEM& item)
     case TrashStep::Copy:
         return u"The message file could not be copied to the trash folder \"" + trash + u"\" on another file system";
     case TrashStep::Removal: {
-        const std::size_t slash = item.FilePath.rfind(u'/');
-        const std::u16string folder = slash == std::u16string::npos ? std::u16string() : item.FilePath.substr(0, slash);
+        const std::size_t slash = item.FilePath.Raw().rfind(u'/');
+        const std::u16string folder = slash == std::u16string::npos ? std::u16string() : item.FilePath.Raw().substr(0, slash);
         return u"The message file could not be removed from its folder \"" + folder + u"\"";
     }
     default:
@@ -344,7 +344,7 @@ int RunStoreAction(StoreAction action, IStoreNamespace* store, const STR_FILE_IT
         return 0;
     }
     // A file the store no longer finds is left to the store, whose refusal is logged below.
-    const FileCheck check = CheckMessageFile(*folder, item.MessageId, item.FilePath, item.FileStamp);
+    const FileCheck check = CheckMessageFile(*folder, item.MessageId, item.FilePath.Raw(), item.FileStamp);
     if (check != FileCheck::Same && check != FileCheck::NotFound) {
         LogRefusedAction(action, MessageFileError(check), std::u16string(), item, errorsFile);
         folder->Release();

@@ -156,9 +156,10 @@ PreviewSchemeHandler* g_schemeHandler = nullptr;
 class HeaderValueLabel final : public QLabel
 {
   public:
-    HeaderValueLabel(const std::u16string& value, std::vector<PreviewTextSpan> addresses, QWidget* parent)
+    HeaderValueLabel(const std::u16string& value, std::vector<PreviewTextSpan> addresses,
+                     std::vector<PreviewTextSpan> separators, QWidget* parent)
         : QLabel(parent), m_value(addresses.empty() ? PreviewHeaderValue(value) : value),
-          m_addresses(std::move(addresses)), m_full(ToQString(m_value))
+          m_addresses(std::move(addresses)), m_separators(std::move(separators)), m_full(ToQString(m_value))
     {
         // A header value is text, whatever markup it holds, and runs from left to right as a
         // whole; each address is drawn from left to right apart from the names around it, and a
@@ -235,14 +236,17 @@ class HeaderValueLabel final : public QLabel
             return known->second;
         };
         std::vector<PreviewTextSpan> fitted;
-        const std::u16string shown = FitHeaderValue(m_value, m_addresses, std::max(width(), 1), measure, &fitted);
-        const QString drawn = ToQString(HeaderValueForDrawing(shown, fitted));
+        std::vector<PreviewTextSpan> fittedSeparators;
+        const std::u16string shown = FitHeaderValue(m_value, m_addresses, std::max(width(), 1), measure, &fitted,
+                                                    &m_separators, &fittedSeparators);
+        const QString drawn = ToQString(HeaderValueForDrawing(shown, fitted, fittedSeparators));
         if (drawn != text())
             setText(drawn);
     }
 
     std::u16string m_value;
     std::vector<PreviewTextSpan> m_addresses;
+    std::vector<PreviewTextSpan> m_separators;
     QString m_full;
     std::map<std::u16string, int> m_characterWidths;
     QFont m_measuredFont;
@@ -521,6 +525,8 @@ void WebBrowserEx::ShowHeaderLines(const PreviewPage& page)
         grid->addWidget(new HeaderValueLabel(value,
                                              line < page.headerAddresses.size() ? page.headerAddresses[line]
                                                                                 : std::vector<PreviewTextSpan>(),
+                                             line < page.headerSeparators.size() ? page.headerSeparators[line]
+                                                                                 : std::vector<PreviewTextSpan>(),
                                              m_header),
                         row, 1);
         ++row;

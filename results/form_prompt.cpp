@@ -138,11 +138,11 @@ FormPrompt::FormPrompt(const STR_FILE_ITEM& duplicate, QWidget* parent)
     originalPlace->setObjectName(QStringLiteral("originalPreview"));
     m_preview = new cwbPreviewPaneClass;
     m_preview->CreateFromPlaceholder(duplicatePlace);
-    m_preview->Navigate(m_Item.FilePath);
+    m_preview->Navigate(m_Item.FilePath.Raw());
     m_preview->SetOpticalZoom(0);
     m_originalPreview = new cwbPreviewPaneClass;
     m_originalPreview->CreateFromPlaceholder(originalPlace);
-    m_originalPreview->Navigate(m_Item.OriginalFilePath);
+    m_originalPreview->Navigate(m_Item.OriginalFilePath.Raw());
     m_originalPreview->SetOpticalZoom(0);
 
     m_Item.Subject = ShortenPromptField(m_Item.Subject);

@@ -181,16 +181,19 @@ void AddHeaderLine(PreviewPage& page, const char16_t* label, const std::u16strin
         return;
     page.headerLines.emplace_back(label, PreviewHeaderValue(value));
     page.headerAddresses.emplace_back();
+    page.headerSeparators.emplace_back();
 }
 
 void AddAddressLine(PreviewPage& page, const char16_t* label, const std::string& raw, int rawCodePage)
 {
     std::vector<PreviewTextSpan> addresses;
-    std::u16string value = PreviewAddressValue(raw, addresses, rawCodePage);
+    std::vector<PreviewTextSpan> separators;
+    std::u16string value = PreviewAddressValue(raw, addresses, rawCodePage, &separators);
     if (value.empty())
         return;
     page.headerLines.emplace_back(label, std::move(value));
     page.headerAddresses.push_back(std::move(addresses));
+    page.headerSeparators.push_back(std::move(separators));
 }
 
 std::string MimeTypeOf(const CMimePart& part)
@@ -785,6 +788,7 @@ std::u16string ElideMiddle(const std::u16string& text, int width, const MeasureT
 struct FitPiece
 {
     std::u16string text;
+    size_t from = 0;        // where it stands in the value
     bool address = false;
     size_t first = 0;       // where the middle starts
     size_t last = 0;        // where it ends
@@ -821,7 +825,9 @@ int64_t ComposedWidth(const std::vector<FitPiece>& pieces, int budget, int ellip
 // The pieces with every middle given at most budget of width. With spans, where the addresses
 // stand in the result.
 std::u16string ComposeWithBudget(const std::vector<FitPiece>& pieces, int budget, int ellipsis,
-                                 std::vector<PreviewTextSpan>* spans = nullptr)
+                                 std::vector<PreviewTextSpan>* spans = nullptr,
+                                 const std::vector<PreviewTextSpan>* separators = nullptr,
+                                 std::vector<PreviewTextSpan>* keptSeparators = nullptr)
 {
     std::u16string shown;
     for (const FitPiece& piece : pieces) {
@@ -833,10 +839,25 @@ std::u16string ComposeWithBudget(const std::vector<FitPiece>& pieces, int budget
         }
         size_t kept = 0;
         MiddleWidth(piece, budget, ellipsis, kept);
+        const size_t start = shown.size();
+        const bool cut = kept < piece.last - piece.first;
         shown.append(piece.text, 0, piece.first + kept);
-        if (kept < piece.last - piece.first)
+        if (cut)
             shown += u'\u2026';
         shown.append(piece.text, piece.last, std::u16string::npos);
+        // The separators of the piece that stay, where they now stand.
+        if (separators == nullptr || keptSeparators == nullptr)
+            continue;
+        for (const PreviewTextSpan& separator : *separators) {
+            if (separator.start < piece.from || separator.start >= piece.from + piece.text.size())
+                continue;
+            const size_t at = separator.start - piece.from;
+            if (at < piece.first + kept)
+                keptSeparators->push_back({start + at, start + at + 1});
+            else if (at >= piece.last)
+                keptSeparators->push_back({start + piece.first + kept + (cut ? 1 : 0) + (at - piece.last),
+                                           start + piece.first + kept + (cut ? 1 : 0) + (at - piece.last) + 1});
+        }
     }
     return shown;
 }
@@ -844,11 +865,22 @@ std::u16string ComposeWithBudget(const std::vector<FitPiece>& pieces, int budget
 } // namespace
 
 std::u16string FitHeaderValue(const std::u16string& value, const std::vector<PreviewTextSpan>& addresses, int width,
-                              const MeasureText& measure, std::vector<PreviewTextSpan>* fitted)
+                              const MeasureText& measure, std::vector<PreviewTextSpan>* fitted,
+                              const std::vector<PreviewTextSpan>* separators,
+                              std::vector<PreviewTextSpan>* fittedSeparators)
 {
     std::vector<PreviewTextSpan> ignored;
     std::vector<PreviewTextSpan>& spans = fitted != nullptr ? *fitted : ignored;
     spans.clear();
+    std::vector<PreviewTextSpan> ignoredSeparators;
+    std::vector<PreviewTextSpan>& keptSeparators = fittedSeparators != nullptr ? *fittedSeparators : ignoredSeparators;
+    keptSeparators.clear();
+    // The separators of the value that lie within it, each one unit.
+    std::vector<PreviewTextSpan> given;
+    if (separators != nullptr)
+        for (const PreviewTextSpan& separator : *separators)
+            if (separator.end == separator.start + 1 && separator.end <= value.size())
+                given.push_back(separator);
     width = std::max(width, 0);
     CCharacterWidths widths(measure);
     const int reach = Reach(width);
@@ -859,9 +891,10 @@ std::u16string FitHeaderValue(const std::u16string& value, const std::vector<Pre
     std::vector<FitPiece> pieces;
     int64_t least = 0; // the line's width with every middle at its least
     int64_t whole = 0; // the line's width as it is
-    const auto add = [&](std::u16string text, bool address) {
+    const auto add = [&](size_t from, std::u16string text, bool address) {
         FitPiece& piece = pieces.emplace_back();
         piece.text = std::move(text);
+        piece.from = from;
         piece.address = address;
         if (least > reach)
             return;
@@ -892,12 +925,12 @@ std::u16string FitHeaderValue(const std::u16string& value, const std::vector<Pre
         if (span.start < at || span.end <= span.start || span.end > value.size())
             continue;
         if (span.start > at)
-            add(value.substr(at, span.start - at), false);
-        add(value.substr(span.start, span.end - span.start), true);
+            add(at, value.substr(at, span.start - at), false);
+        add(span.start, value.substr(span.start, span.end - span.start), true);
         at = span.end;
     }
     if (at < value.size())
-        add(value.substr(at), false);
+        add(at, value.substr(at), false);
     const bool allMeasured = least <= reach;
     const bool anyWide = std::any_of(pieces.begin(), pieces.end(), [](const FitPiece& piece) { return piece.wide; });
 
@@ -908,10 +941,18 @@ std::u16string FitHeaderValue(const std::u16string& value, const std::vector<Pre
             if (span.start >= (spans.empty() ? 0 : spans.back().end) && span.end > span.start && span.end <= value.size())
                 spans.push_back(span);
         }
+        keptSeparators = given;
         return value;
     }
-    if (addresses.empty())
-        return ElideEnd(value, width, measure, widths);
+    if (addresses.empty()) {
+        const std::u16string shown = ElideEnd(value, width, measure, widths);
+        // The start of the value stays: the separators in it too.
+        const size_t kept = shown.size() < value.size() ? shown.size() - 1 : shown.size();
+        for (const PreviewTextSpan& separator : given)
+            if (separator.end <= kept)
+                keptSeparators.push_back(separator);
+        return shown;
+    }
 
     // The names shortened, each to the same most width: the largest that lets the line fit.
     if (allMeasured && measure(ComposeWithBudget(pieces, 0, ellipsis)) <= width) {
@@ -925,7 +966,7 @@ std::u16string FitHeaderValue(const std::u16string& value, const std::vector<Pre
                 break;
             budget = std::max(budget - over, 0);
         }
-        return ComposeWithBudget(pieces, budget, ellipsis, &spans);
+        return ComposeWithBudget(pieces, budget, ellipsis, &spans, &given, &keptSeparators);
     }
     // The addresses alone, as many as fit.
     std::vector<const std::u16string*> alone;
@@ -953,7 +994,8 @@ std::u16string FitHeaderValue(const std::u16string& value, const std::vector<Pre
     return taken < alone.size() ? shown + more : shown;
 }
 
-std::u16string HeaderValueForDrawing(const std::u16string& text, const std::vector<PreviewTextSpan>& addresses)
+std::u16string HeaderValueForDrawing(const std::u16string& text, const std::vector<PreviewTextSpan>& addresses,
+                                     const std::vector<PreviewTextSpan>& separators)
 {
     // U+200E: the line runs from left to right, whatever its first letters; U+2066 ... U+2069:
     // an address from left to right, apart from what stands around it; U+2068 ... U+2069: the
@@ -961,19 +1003,34 @@ std::u16string HeaderValueForDrawing(const std::u16string& text, const std::vect
     // characters (they draw nothing, and are left out of names), so none can end an isolate early.
     std::u16string drawn = u"\u200E";
     size_t at = 0;
-    // The blanks at either end of the text between stay outside its isolate: inside one of
-    // right-to-left text they would move to its other side.
-    const auto between = [&](size_t end) {
-        size_t first = at;
+    // The blanks at either end of a name stay outside its isolate: inside one of right-to-left
+    // text they would move to its other side.
+    const auto name = [&](size_t start, size_t end) {
+        size_t first = start;
         size_t last = end;
         while (first < last && text[first] == u' ')
             ++first;
         while (last > first && text[last - 1] == u' ')
             --last;
-        drawn.append(text, at, first - at);
+        drawn.append(text, start, first - start);
         if (last > first)
             drawn += u'\u2068' + text.substr(first, last - first) + u'\u2069';
         drawn.append(text, last, end - last);
+    };
+    // The text between two addresses: its names apart, the list's separators between them
+    // outside every isolate, where they are written.
+    size_t separator = 0;
+    const auto between = [&](size_t end) {
+        size_t start = at;
+        for (; separator < separators.size() && separators[separator].start < end; ++separator) {
+            const size_t place = separators[separator].start;
+            if (place < start || separators[separator].end != place + 1)
+                continue;
+            name(start, place);
+            drawn += text[place];
+            start = place + 1;
+        }
+        name(start, end);
     };
     for (const PreviewTextSpan& span : addresses) {
         if (span.start < at || span.end <= span.start || span.end > text.size())
@@ -1054,12 +1111,15 @@ std::u16string PreviewHeaderValue(const std::u16string& value)
     return shown;
 }
 
-std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTextSpan>& addresses, int rawCodePage)
+std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTextSpan>& addresses, int rawCodePage,
+                                   std::vector<PreviewTextSpan>* separators)
 {
     // The field as a mail reader reads it (text/address_fields.h): each address is shown as the
     // addr-spec read, in its brackets where it was written in them, with the comments written
     // among its tokens after it; names, comments and the rest are shown around it as written.
     addresses.clear();
+    if (separators != nullptr)
+        separators->clear();
     const AddressField field = ReadAddressField(raw);
     const auto partText = [&raw](const AddressPart& part) { return raw.substr(part.start, part.end - part.start); };
     std::u16string shown;
@@ -1095,7 +1155,23 @@ std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTe
         if (part.kind == AddressPartKind::Text) {
             if (part.apart)
                 words += ' ';
-            words += partText(part);
+            // A separator of the list (outside quoted strings and comments, which are parts of
+            // their own) ends the name before it and stands by itself.
+            const std::string text = partText(part);
+            size_t from = 0;
+            for (size_t at = text.find_first_of(",;:"); at != std::string::npos; at = text.find_first_of(",;:", from)) {
+                words.append(text, from, at - from);
+                flush();
+                if (separators != nullptr)
+                    separators->push_back({shown.size(), shown.size() + 1});
+                shown += static_cast<char16_t>(text[at]);
+                afterAddress = false;
+                from = at + 1;
+                // A blank or a fold after the separator stays a blank.
+                if (from < text.size() && std::string_view(" \t\r\n").find(text[from]) != std::string_view::npos)
+                    shown += u' ';
+            }
+            words.append(text, from, std::string::npos);
             continue;
         }
         if (part.kind == AddressPartKind::Quoted || part.kind == AddressPartKind::Comment) {
@@ -1197,15 +1273,25 @@ PreviewPage MakeMessagePreviewPage(const std::u16string& path, const std::u16str
         if (fields > kPreviewMostLinesOfAField)
             AddHeaderLine(page, label, u"\u2026 " + ULongToText(static_cast<unsigned long>(fields - kPreviewMostLinesOfAField)) + u" more");
     }
+    // The Date field read as folded: its lines become one as a mail reader unfolds them, each fold
+    // a blank (RFC 5322), as in the Subject.
     std::u16string value;
-    if (message.GetHeader(message, "Date", value, true, true))
+    if (message.GetHeader(message, "Date", value, false, true))
         AddHeaderLine(page, u"Date:", value);
     AddHeaderLine(page, u"Subject:", message.GetSubject());
-    std::u16string attached;
-    for (const STR_FILE_INFO& file : message.attachments)
-        attached +=
-            (attached.empty() ? u"" : u"; ") + (file.partName.empty() ? file.fileName : file.partName);
-    AddHeaderLine(page, u"Attachments:", attached);
+    // One line for each attachment, so that no name can look like two: a name may hold any
+    // separator the block could put between them. The first line has the label.
+    size_t attachments = 0;
+    for (const STR_FILE_INFO& file : message.attachments) {
+        const std::u16string& name = file.partName.empty() ? file.fileName : file.partName;
+        if (name.empty() || ++attachments > kPreviewMostLinesOfAField)
+            continue;
+        AddHeaderLine(page, attachments == 1 ? u"Attachments:" : u"", name);
+    }
+    if (attachments > kPreviewMostLinesOfAField)
+        AddHeaderLine(page, u"",
+                      u"\u2026 " + ULongToText(static_cast<unsigned long>(attachments - kPreviewMostLinesOfAField)) +
+                          u" more");
 
     WritePreviewPageMarkup(page);
     if (Cancelled(cancelled))

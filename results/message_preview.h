@@ -47,12 +47,16 @@ struct PreviewPage
     // the long "data:" images taken out of its markup ("part/d1", ...).
     std::map<std::string, PreviewResource> resources;
     // The message's header lines as label and value ("From:", "Sender:", "Reply-To:", "To:",
-    // "Cc:", "Date:", "Subject:" and "Attachments:", those the message has): plain text, never
-    // markup, each value one line (see PreviewHeaderValue and PreviewAddressValue).
+    // "Cc:", "Date:", "Subject:" and "Attachments:", those the message has; each attachment's name
+    // on a line of its own, the lines after the first without a label): plain text, never markup,
+    // each value one line (see PreviewHeaderValue and PreviewAddressValue).
     std::vector<std::pair<std::u16string, std::u16string>> headerLines;
     // For each header line, where the addresses stand in its value (none but in the lines of
     // address fields): the block may shorten the text around them, never them.
     std::vector<std::vector<PreviewTextSpan>> headerAddresses;
+    // For each header line, where the separators of its list stand (the "," and ";" between
+    // mailboxes, the ":" of a group): drawn where they are written, outside every name.
+    std::vector<std::vector<PreviewTextSpan>> headerSeparators;
     // The document's links, when they were read with the page, and whether it holds an image
     // (its image records are read only when asked for).
     std::optional<std::vector<STR_HTML_NODE>> links;
@@ -78,6 +82,7 @@ std::optional<PreviewPage> MakeBodyPreviewPage(const std::u16string& bodyHtml);
 // file's size.
 // Every address field has its line, in the file's order, up to kPreviewMostLinesOfAField lines
 // of one label; a label with more fields has one line more, "… N more", N the fields left out.
+// The attachments are listed the same way, one name a line.
 // When cancelled turns true the work stops at its next step and the page is left incomplete
 // (it is not to be shown).
 inline constexpr size_t kPreviewLeastTakenDataUrl = 2048;
@@ -122,23 +127,31 @@ std::u16string PreviewHeaderValue(const std::u16string& value);
 // loses units in its middle (its domain stays). Past kPreviewAddressLineMostUnits the line ends
 // with "…".
 inline constexpr size_t kPreviewAddressLineMostUnits = 8 * kPreviewHeaderMostUnits;
-std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTextSpan>& addresses, int rawCodePage = 0);
+// With separators, where the list's separators stand in the value (one unit each).
+std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTextSpan>& addresses, int rawCodePage = 0,
+                                   std::vector<PreviewTextSpan>* separators = nullptr);
 
 // The value as a header line of the given width shows it, measure giving the width of a text.
 // A value wider than the line is shortened: first the text between its addresses (each piece
 // keeps its start and ends with "…", a long name giving up more than a short one); when the
 // addresses alone are too wide, they stand alone, as many as fit and then "…"; an address
 // wider than the whole line keeps its start and its end. A value without addresses is cut at
-// the end. With fitted, where the addresses stand in the line shown.
+// the end. With fitted, where the addresses stand in the line shown; with separators (where the
+// list's separators stand in the value) and fittedSeparators, where those kept stand in it.
 std::u16string FitHeaderValue(const std::u16string& value, const std::vector<PreviewTextSpan>& addresses, int width,
                               const std::function<int(const std::u16string&)>& measure,
-                              std::vector<PreviewTextSpan>* fitted = nullptr);
+                              std::vector<PreviewTextSpan>* fitted = nullptr,
+                              const std::vector<PreviewTextSpan>* separators = nullptr,
+                              std::vector<PreviewTextSpan>* fittedSeparators = nullptr);
 
 // The line as a label draws it: from left to right as a whole, each address from left to right
 // and kept apart from the text around it (a name in Hebrew or Arabic neither turns the line nor
-// reorders an address), the text between addresses in its own direction. The marks that do so
-// draw nothing and take no width.
-std::u16string HeaderValueForDrawing(const std::u16string& text, const std::vector<PreviewTextSpan>& addresses);
+// reorders an address), each name between the list's separators and the addresses in its own
+// direction, the separators where they are written outside every name: a right-to-left name is
+// drawn beside its own address and after the separator before it. The marks that do so draw
+// nothing and take no width.
+std::u16string HeaderValueForDrawing(const std::u16string& text, const std::vector<PreviewTextSpan>& addresses,
+                                     const std::vector<PreviewTextSpan>& separators = {});
 // The text without those marks (what a copy of the line holds).
 std::u16string WithoutDirectionMarks(std::u16string text);
 

@@ -9,6 +9,7 @@
 #include "text/codepage.h"
 #include "text/encoded_words.h"
 #include "text/graphemes.h"
+#include "text/nocase.h"
 #include "text/shown_text.h"
 
 #include <algorithm>
@@ -29,6 +30,19 @@ int32_t AbsoluteValue(int value)
     return static_cast<int32_t>(std::abs(value));
 }
 
+// Whether the field's value is a list of mailboxes (RFC 5322 and the fields mailers add like them).
+bool ListsMailboxes(const std::string& name)
+{
+    static constexpr const char* kNames[] = {
+        "from", "sender", "reply-to", "to", "cc", "bcc", "resent-from", "resent-sender", "resent-to", "resent-cc",
+        "resent-bcc", "return-path", "delivered-to", "disposition-notification-to", "errors-to", "mail-followup-to",
+        "mail-reply-to", "x-original-to", "apparently-to"};
+    for (const char* known : kNames)
+        if (EqualsNoCaseA(name, known))
+            return true;
+    return false;
+}
+
 } // namespace
 
 int32_t PromptActionOfCommand(uint32_t commandId)
@@ -39,23 +53,24 @@ int32_t PromptActionOfCommand(uint32_t commandId)
     return -1;
 }
 
-std::u16string ShortenPromptField(const std::u16string& text)
+OutsideText ShortenPromptField(const OutsideText& field)
 {
+    const std::u16string& text = field.Raw();
     if (text.size() <= kShownFieldLength)
-        return text;
+        return field;
     // The cut falls before the character that would cross the limit, never inside a surrogate
     // pair or a cluster of a letter and its marks.
     const size_t cut = GraphemeCutAtMost(text, kShortenedFieldLength);
-    return text.substr(0, cut) + u"...";
+    return OutsideText(text.substr(0, cut) + u"...");
 }
 
 std::u16string BuildPromptLabelText(const STR_FILE_ITEM& duplicate, int32_t headersCompare)
 {
     std::u16string text = u"What would you like to do with this duplicate?\r\n\r\n";
-    text += u"From: " + ShownTextInLine(duplicate.From) + u"\r\n";
+    text += u"From: " + ShownListInLine(duplicate.From) + u"\r\n";
     text += u"Subject: " + ShownTextInLine(ShortenPromptField(duplicate.Subject)) + u"\r\n";
-    text += u"To: " + ShownTextInLine(ShortenPromptField(duplicate.To)) + u"\r\n";
-    text += u"Date: " + duplicate.SentDate + u"\r\n";
+    text += u"To: " + ShownListInLine(ShortenPromptField(duplicate.To)) + u"\r\n";
+    text += u"Date: " + ShownMessageDate(duplicate.SentDate, ShownTextPlace::InLine) + u"\r\n";
     text += u"Priority: " + duplicate.PriorityText + u"\r\n";
     text += u"Size: " + duplicate.SizeText + u" KB\r\n";
     text += std::u16string(u"Flagged: ") + (duplicate.IsFlagged == 1 ? u"Yes" : u"No") + u"\r\n";
@@ -67,11 +82,11 @@ std::u16string BuildPromptLabelText(const STR_FILE_ITEM& duplicate, int32_t head
     return text;
 }
 
-std::u16string BuildComparedHeadersText(const std::u16string& path, const STR_PROMPT_HEADER_SETTINGS& settings)
+std::u16string BuildComparedHeadersText(const OutsideText& path, const STR_PROMPT_HEADER_SETTINGS& settings)
 {
     CMimeMessage message;
     // A file that cannot be read leaves no fields; the box stays empty.
-    message.LoadFromFile(path, settings.TempFolder, 0, 0, MimeLoadHeaders, kMimeReadRegularFileOnly);
+    message.LoadFromFile(path.Raw(), settings.TempFolder, 0, 0, MimeLoadHeaders, kMimeReadRegularFileOnly);
     std::u16string lines;
     const int rawCodePage = message.RawHeaderCodePage(message);
     for (const STR_MIME_HEADER& field : message.headerList) {
@@ -85,7 +100,7 @@ std::u16string BuildComparedHeadersText(const std::u16string& path, const STR_PR
             // The value as the list shows it: encoded words decoded, folds joined, one line.
             std::u16string value;
             DecodeHeaderValue(field.value, value, rawCodePage);
-            lines += u": " + ShownTextInLine(value);
+            lines += u": " + (ListsMailboxes(field.name) ? ShownListInLine(value) : ShownTextInLine(value));
         }
         lines += u"\r\n";
     }

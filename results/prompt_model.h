@@ -41,7 +41,7 @@ inline constexpr int32_t kPromptMaximumSize = 4000;
 inline constexpr uint32_t kPromptIconId = 221;
 
 // A text longer than 30 characters becomes its first 27 and "...".
-std::u16string ShortenPromptField(const std::u16string& text);
+OutsideText ShortenPromptField(const OutsideText& text);
 
 // The settings that choose which header lines the comparison used, from the settings mirror.
 struct STR_PROMPT_HEADER_SETTINGS {
@@ -58,7 +58,9 @@ std::u16string BuildPromptLabelText(const STR_FILE_ITEM& duplicate, int32_t head
 // The header lines of the message file's own header block that the comparison used, one a line
 // ended by CR LF: the name as written (by name, or name and content), then ": " and the raw value
 // (by content, or name and content). A file that cannot be read gives no lines.
-std::u16string BuildComparedHeadersText(const std::u16string& path, const STR_PROMPT_HEADER_SETTINGS& settings);
+// The value of a field that lists mailboxes (From, To, Cc ...) keeps its entries in their
+// written order.
+std::u16string BuildComparedHeadersText(const OutsideText& path, const STR_PROMPT_HEADER_SETTINGS& settings);
 
 // Where the prompt's parts go in its client rectangle.
 struct STR_PROMPT_LAYOUT {

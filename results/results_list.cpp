@@ -15,21 +15,36 @@ int32_t Sign(int64_t value)
     return value < 0 ? -1 : value > 0 ? 1 : 0;
 }
 
-int32_t CompareText(const std::u16string& first, const std::u16string& second)
+// The rows' texts and paths are outside text: compared as data, never shown from here.
+int32_t CompareText(const OutsideText& first, const OutsideText& second)
 {
-    const int result = first.compare(second);
+    const int result = first.Raw().compare(second.Raw());
     return result < 0 ? -1 : result > 0 ? 1 : 0;
 }
 
+bool EqualsNoCaseW(const OutsideText& first, const OutsideText& second)
+{
+    return ::EqualsNoCaseW(first.Raw(), second.Raw());
+}
+
+bool EqualsNoCaseW(const OutsideText& first, const std::u16string& second)
+{
+    return ::EqualsNoCaseW(first.Raw(), second);
+}
+
 constexpr char16_t kIndent[] = u"    ";
+// A cell of senders or recipients keeps them in their written order.
+constexpr ShownTextOptions kShownList = {ShownTextPlace::Alone, ShownTextMnemonics::None, kShownTextMostUnits,
+                                         ShownTextCoding::Unseen, ShownTextForm::List};
 
 } // namespace
 
 std::u16string RefusalText(const STR_FILE_ITEM& item, bool marking)
 {
     // Each field stays on its own line, apart from the program's words (see text/shown_text.h).
-    return u"From: " + ShownTextInLine(item.From) + u"\r\nSubject: " + ShownTextInLine(item.Subject) + u"\r\nTo: " +
-           ShownTextInLine(item.To) + u"\r\nDate: " + ShownTextInLine(item.SentDate) + u"\r\n\r\n" +
+    return u"From: " + ShownListInLine(item.From) + u"\r\nSubject: " + ShownTextInLine(item.Subject) + u"\r\nTo: " +
+           ShownListInLine(item.To) + u"\r\nDate: " + ShownMessageDate(item.SentDate, ShownTextPlace::InLine) +
+           u"\r\n\r\n" +
            (marking ? u"Marking of originals is disabled." : u"Deletion of originals is disabled.");
 }
 
@@ -135,10 +150,10 @@ std::u16string CResultsList::CellText(int32_t row, int32_t index) const
     const STR_RESULTS_ROW& item = m_Rows[static_cast<size_t>(row)];
     switch (ColumnNumberAt(index)) {
     case ColumnMailfolder: return (m_bGrouped ? kIndent : u"") + ShownText(item.FolderName);
-    case ColumnFrom: return ShownText(item.From);
+    case ColumnFrom: return ShownText(item.From, kShownList);
     case ColumnSubject: return kIndent + ShownText(item.Subject);
-    case ColumnTo: return ShownText(item.To);
-    case ColumnDate: return item.SentDate;
+    case ColumnTo: return ShownText(item.To, kShownList);
+    case ColumnDate: return ShownMessageDate(item.SentDate, ShownTextPlace::Alone);
     case ColumnSize: return item.SizeText + u" KB";
     case ColumnPriority: return item.PriorityText;
     case ColumnStatus: {
@@ -242,7 +257,7 @@ void CResultsList::ExpandGroup(int32_t row)
         return;
     original.IsExpanded = true;
     // A copy of the path: the rows shown are inserted into the vector that holds the original.
-    const std::u16string path = original.FilePath;
+    const std::u16string path = original.FilePath.Raw();
     ShowGroupRows(path, row);
 }
 
@@ -271,7 +286,7 @@ void CResultsList::CollapseGroup(int32_t row)
     original.IsExpanded = false;
     for (size_t i = static_cast<size_t>(row) + 1; i < m_Rows.size() && m_Rows[i].IsDuplicate != 0; ++i)
         m_Rows[i].IsVisible = false;
-    const std::u16string path = original.FilePath;
+    const std::u16string path = original.FilePath.Raw();
     HideGroupRows(path);
 }
 
@@ -304,9 +319,9 @@ void CResultsList::ToggleGroup(int32_t row)
 // expanding or collapsing every group in turn (which would take time in the square of the rows).
 namespace {
 
-std::u16string FoldedPath(const std::u16string& path)
+std::u16string FoldedPath(const OutsideText& path)
 {
-    std::u16string folded = path;
+    std::u16string folded = path.Raw();
     for (char16_t& unit : folded)
         unit = LowerAscii(unit);
     return folded;
@@ -612,7 +627,7 @@ std::vector<int32_t> CResultsList::RecheckFiles(const std::function<bool(const s
     std::vector<int32_t> changed;
     for (size_t i = 0; i < m_Rows.size(); ++i) {
         STR_RESULTS_ROW& row = m_Rows[i];
-        const bool exists = fileExists(row.FilePath);
+        const bool exists = fileExists(row.FilePath.Raw());
         if (row.IsDeleted == !exists)
             continue;
         row.IsDeleted = !exists;

@@ -5,6 +5,7 @@
 #include "system/app_settings.h"
 #include "system/settings_keys.h"
 #include "system/size_text.h"
+#include "text/shown_text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -130,9 +131,14 @@ std::u16string BuildSummaryHtml(const STR_SCAN_ITEM& scan, const std::function<s
     // The main dialog's summary text size, so that both summaries read alike.
     std::u16string html = u"<html><font face=\"Tahoma\" style=\"font-size:" + Number(kSummaryTextPixels) +
                           u"px\"><center><b><u>Scan Summary</u></b>\r\n<br><br>";
-    html += u"<b>Time:</b> " + time(scan.ScanStarted) + u" [" + date(scan.ScanStarted) + u"]";
+    // Each time and date as the locale writes it, set apart: the line keeps its order in a locale
+    // that writes from right to left.
+    const auto moment = [&](const COleDateTime& when) {
+        return OwnTextInLine(time(when)) + u" [" + OwnTextInLine(date(when)) + u"]";
+    };
+    html += u"<b>Time:</b> " + moment(scan.ScanStarted);
     if (HasScanEnded(scan))
-        html += u" - " + time(scan.ScanEnded) + u" [" + date(scan.ScanEnded) + u"]";
+        html += u" - " + moment(scan.ScanEnded);
     html += u"\r\n<br>";
     html += u"<b>Completed:</b> " + Number(scan.PercentCompleted) + u"%\r\n<br><b>Comparison Method:</b> " +
             (scan.ComparisonMethod == 1 ? u"Light" : u"Standard") + u"\r\n<br>";
@@ -165,7 +171,7 @@ STR_PREVIEW_DECISION DecidePreview(const CResultsList& list, bool previewShown)
         return decision;
     }
     decision.kind = STR_PREVIEW_DECISION::Kind::File;
-    decision.path = row.FilePath;
+    decision.path = row.FilePath.Raw();
     return decision;
 }
 

@@ -238,9 +238,9 @@ COriginalsRulesPageLogic::STR_BUTTONS COriginalsRulesPageLogic::ButtonStates(int
     return buttons;
 }
 
-std::u16string COriginalsRulesPageLogic::RelativePath(const STR_TREE_ITEM& folder, const std::u16string& storeFolder)
+OutsideText COriginalsRulesPageLogic::RelativePath(const STR_TREE_ITEM& folder, const std::u16string& storeFolder)
 {
-    std::u16string path = folder.FullPath;
+    std::u16string path = folder.FullPath.Raw();
     if (!storeFolder.empty() && path.size() >= storeFolder.size() &&
         EqualsNoCaseW(std::u16string_view(path).substr(0, storeFolder.size()), storeFolder))
         path.erase(0, storeFolder.size());
@@ -248,7 +248,7 @@ std::u16string COriginalsRulesPageLogic::RelativePath(const STR_TREE_ITEM& folde
     while (!path.empty() && path.back() == u'/')
         path.pop_back();
     const size_t slash = path.rfind(u'/');
-    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
+    return OutsideText(slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1));
 }
 
 bool COriginalsRulesPageLogic::Store()

@@ -95,7 +95,7 @@ public:
 
     // The texts of a row: the folder's name, and its place below the store folder (the path of
     // its parent folder, ending in "/").
-    static std::u16string RelativePath(const STR_TREE_ITEM& folder, const std::u16string& storeFolder);
+    static OutsideText RelativePath(const STR_TREE_ITEM& folder, const std::u16string& storeFolder);
 
     // Which buttons a selection allows.
     struct STR_BUTTONS {

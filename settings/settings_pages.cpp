@@ -358,7 +358,7 @@ void FillFolderMenu(QMenu* menu, const std::vector<STR_TREE_ITEM>& folders)
         if (it->IsScannable == 0)
             accounts.push_back(&*it);
         else
-            children[parentOf(it->FullPath)].push_back(&*it);
+            children[parentOf(it->FullPath.Raw())].push_back(&*it);
     }
     std::function<void(QMenu*, const std::u16string&)> addChildren = [&](QMenu* into, const std::u16string& path) {
         const auto found = children.find(path);
@@ -367,13 +367,17 @@ void FillFolderMenu(QMenu* menu, const std::vector<STR_TREE_ITEM>& folders)
         for (const STR_TREE_ITEM* folder : found->second) {
             QAction* action = into->addAction(ToQString(ShownMenuText(folder->Name)));
             action->setData(folder->FolderId);
-            const std::u16string own = key(folder->FullPath);
+            const std::u16string own = key(folder->FullPath.Raw());
             if (children.count(own) != 0)
                 addChildren(into->addMenu(ToQString(ShownMenuText(folder->Name))), own);
         }
     };
     for (const STR_TREE_ITEM* account : accounts)
-        addChildren(menu->addMenu(ToQString(ShownMenuText(account->Name))), key(account->FullPath));
+    {
+        // The account's folders are found by its path, which is shown nowhere.
+        const std::u16string accountKey = key(account->FullPath.Raw());
+        addChildren(menu->addMenu(ToQString(ShownMenuText(account->Name))), accountKey);
+    }
 }
 
 namespace {

@@ -129,6 +129,102 @@ std::u16string WithAddressesInOrder(const std::u16string& text)
     return ordered;
 }
 
+// Whether the word is an address: it holds "@".
+bool IsAddressWord(std::u16string_view word)
+{
+    return word.find(u'@') != std::u16string_view::npos;
+}
+
+// One entry of a list (a name and its address, or either alone): its words each in order, the
+// words of the name together as a first-strong isolate, each address as WithAddressesInOrder
+// writes it, the blanks between them outside.
+void AppendEntryInOrder(std::u16string& ordered, std::u16string_view entry)
+{
+    std::size_t name = std::u16string_view::npos; // where the name's words start
+    std::size_t nameEnd = 0;                      // and end
+    const auto flushName = [&] {
+        if (name == std::u16string_view::npos)
+            return;
+        ordered += kFirstStrongIsolate;
+        ordered.append(entry.substr(name, nameEnd - name));
+        ordered += kPopDirectionalIsolate;
+        name = std::u16string_view::npos;
+    };
+    std::size_t blanks = 0; // where the blanks since the last word start
+    for (std::size_t at = 0; at < entry.size();) {
+        if (entry[at] == u' ') {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < entry.size() && entry[end] != u' ')
+            ++end;
+        const std::u16string_view word = entry.substr(at, end - at);
+        if (IsAddressWord(word)) {
+            flushName();
+            ordered.append(entry.substr(blanks, at - blanks));
+            ordered += WithAddressesInOrder(std::u16string(word));
+            blanks = end;
+        } else {
+            if (name == std::u16string_view::npos) {
+                ordered.append(entry.substr(blanks, at - blanks));
+                name = at;
+            }
+            nameEnd = end;
+            blanks = end;
+        }
+        at = end;
+    }
+    flushName();
+    ordered.append(entry.substr(blanks));
+}
+
+// A list as it is written: its separators (",", ";" and ":" outside quoted strings and comments)
+// outside every isolate, each entry between them in order (AppendEntryInOrder), the
+// whole from left to right.
+std::u16string ListInOrder(std::u16string_view text)
+{
+    std::u16string ordered = u"\u2066";
+    bool quoted = false;
+    int comment = 0;
+    std::size_t entry = 0;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        const char16_t c = at < text.size() ? text[at] : u',';
+        if (at < text.size()) {
+            if (quoted) {
+                if (c == u'\\' && at + 1 < text.size())
+                    ++at;
+                else if (c == u'"')
+                    quoted = false;
+                continue;
+            }
+            if (comment > 0) {
+                if (c == u'(')
+                    ++comment;
+                else if (c == u')')
+                    --comment;
+                continue;
+            }
+            if (c == u'"') {
+                quoted = true;
+                continue;
+            }
+            if (c == u'(') {
+                comment = 1;
+                continue;
+            }
+            if (c != u',' && c != u';' && c != u':')
+                continue;
+        }
+        AppendEntryInOrder(ordered, text.substr(entry, at - entry));
+        if (at < text.size())
+            ordered += c;
+        entry = at + 1;
+    }
+    ordered += kPopDirectionalIsolate;
+    return ordered;
+}
+
 icu::BreakIterator* CharacterBreaks()
 {
     thread_local std::unique_ptr<icu::BreakIterator> breaks = [] {
@@ -261,6 +357,8 @@ std::u16string ShownText(std::u16string_view text, const ShownTextOptions& optio
     }
     if (!HoldsRightToLeft(shown))
         return shown;
+    if (options.form == ShownTextForm::List)
+        return ListInOrder(shown);
     shown = WithAddressesInOrder(shown);
     if (options.place == ShownTextPlace::InLine)
         return kFirstStrongIsolate + shown + kPopDirectionalIsolate;
@@ -272,8 +370,41 @@ std::u16string ShownTextInLine(std::u16string_view text, std::size_t mostUnits)
     return ShownText(text, {ShownTextPlace::InLine, ShownTextMnemonics::None, mostUnits, ShownTextCoding::Unseen});
 }
 
+std::u16string ShownListInLine(std::u16string_view text, std::size_t mostUnits)
+{
+    return ShownText(text, {ShownTextPlace::InLine, ShownTextMnemonics::None, mostUnits, ShownTextCoding::Unseen,
+                            ShownTextForm::List});
+}
+
 std::u16string ShownMenuText(std::u16string_view text)
 {
     return ShownText(text, {ShownTextPlace::Alone, ShownTextMnemonics::Escaped, kShownTextMostMenuUnits,
                             ShownTextCoding::Unseen});
+}
+
+std::u16string ShownText(const OutsideText& text, const ShownTextOptions& options)
+{
+    return ShownText(std::u16string_view(text.Raw()), options);
+}
+
+std::u16string ShownTextInLine(const OutsideText& text, std::size_t mostUnits)
+{
+    return ShownTextInLine(std::u16string_view(text.Raw()), mostUnits);
+}
+
+std::u16string ShownListInLine(const OutsideText& text, std::size_t mostUnits)
+{
+    return ShownListInLine(std::u16string_view(text.Raw()), mostUnits);
+}
+
+std::u16string ShownMenuText(const OutsideText& text)
+{
+    return ShownMenuText(std::u16string_view(text.Raw()));
+}
+
+std::u16string OwnTextInLine(std::u16string_view text)
+{
+    if (!HoldsRightToLeft(text))
+        return std::u16string(text);
+    return kFirstStrongIsolate + std::u16string(text) + kPopDirectionalIsolate;
 }

@@ -24,7 +24,20 @@
 // drawn in its written order: it stands in a left-to-right isolate, each of its labels between
 // "@", "." and the brackets in a first-strong isolate of its own, so that "<דוגמה@10.example>"
 // is never drawn as "<10@דוגמה.example>". The isolates draw nothing and take no width.
+//
+// A list (of names, of addresses: a message's From or To) keeps its entries in their written
+// order: the separators between them (",", ";" and the ":" of a group) stand outside every
+// isolate, and the name of each entry is a first-strong isolate of its own beside its address,
+// so that no right-to-left name draws a separator behind it or stands against another entry's
+// address. The list as a whole runs from left to right.
+//
+// Text from outside comes as an OutsideText (text/outside_text.h), whose only road to a widget
+// these functions are. The program's own texts that the user's locale writes (a date, a time)
+// go beside such texts through OwnTextInLine, never through ShownText: they are shown as the
+// program made them, set apart.
 #pragma once
+
+#include "text/outside_text.h"
 
 #include <cstddef>
 #include <string>
@@ -60,19 +73,37 @@ enum class ShownTextCoding {
     AllButAscii,
 };
 
+// What the text is: one text, or a list whose entries keep their written order.
+enum class ShownTextForm { Text, List };
+
 struct ShownTextOptions {
     ShownTextPlace place = ShownTextPlace::Alone;
     ShownTextMnemonics mnemonics = ShownTextMnemonics::None;
     std::size_t mostUnits = kShownTextMostUnits;
     ShownTextCoding coding = ShownTextCoding::Unseen;
+    ShownTextForm form = ShownTextForm::Text;
 };
 
-std::u16string ShownText(std::u16string_view text, const ShownTextOptions& options = {});
-
+std::u16string ShownText(const OutsideText& text, const ShownTextOptions& options = {});
 // The same set in a line of the program's words: ShownText with ShownTextPlace::InLine.
-std::u16string ShownTextInLine(std::u16string_view text, std::size_t mostUnits = kShownTextMostUnits);
+std::u16string ShownTextInLine(const OutsideText& text, std::size_t mostUnits = kShownTextMostUnits);
+// A list set in a line of the program's words.
+std::u16string ShownListInLine(const OutsideText& text, std::size_t mostUnits = kShownTextMostUnits);
 // A menu item's text: escaped for mnemonics, kShownTextMostMenuUnits at most.
+std::u16string ShownMenuText(const OutsideText& text);
+
+// The same for a text from outside that no record holds (a line of a message file, a header
+// field's name, what the system says about a file): the caller knows it for outside text.
+std::u16string ShownText(std::u16string_view text, const ShownTextOptions& options = {});
+std::u16string ShownTextInLine(std::u16string_view text, std::size_t mostUnits = kShownTextMostUnits);
+std::u16string ShownListInLine(std::u16string_view text, std::size_t mostUnits = kShownTextMostUnits);
 std::u16string ShownMenuText(std::u16string_view text);
+
+// The program's own text in a line of its words (a date or a time as the user's locale writes
+// it, a count): where it holds right-to-left letters, digits or marks, set apart as a first-strong
+// isolate, so that the locale's own direction holds inside it and the words and texts around keep
+// their order. Nothing of it is written by code.
+std::u16string OwnTextInLine(std::u16string_view text);
 
 // "<U+200B>": at least four upper-case hexadecimal digits.
 std::u16string CodeText(char32_t c);

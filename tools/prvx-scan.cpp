@@ -347,7 +347,7 @@ int Run(const STR_SCAN_OPTIONS& options)
     theApp.m_bPause = false;
 
     for (const STR_FILE_ITEM& duplicate : driver.m_pResults->m_Duplicates)
-        std::printf("%s\t%s\n", Shown(duplicate.FilePath).c_str(), Shown(duplicate.OriginalFilePath).c_str());
+        std::printf("%s\t%s\n", Shown(duplicate.FilePath.Raw()).c_str(), Shown(duplicate.OriginalFilePath.Raw()).c_str());
     PrintCounters(theApp.m_CurrentScan, host);
     if (options.profile)
         PrintProfile(driver.m_Profile);

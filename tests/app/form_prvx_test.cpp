@@ -5,13 +5,16 @@
 #include "app/main_commands.h"
 #include "app/main_dialog_questions.h"
 #include "controls/status_bar.h"
+#include "support/address_order.h"
 #include "support/folder_store_fixture.h"
+#include "support/hostile_texts.h"
 #include "support/settings_catalogue_check.h"
 #include "system/settings_keys.h"
 #include "text/codepage.h"
 #include "text/date_time.h"
 #include "text/date_zone_fixture.h"
 #include "text/native_path.h"
+#include "text/shown_text.h"
 
 #include "controls/rich_edit.h"
 #include "engine/error_log.h"
@@ -336,8 +339,11 @@ TEST_F(FormPrvxTest, FolderNamesShowInTheOrderTheyAreWritten)
     FormPrvx dialog;
     ASSERT_NE(dialog.FolderTree().FindNode(50), nullptr);
     const QString shown = QString::fromStdU16String(u"<U+202E>redlof <U+2067>\u05E9\u05DC\u05D5\u05DD<U+2069> %s");
-    EXPECT_EQ(dialog.FolderTreeModel()->data(IndexOf(dialog, 50), Qt::DisplayRole).toString(), shown + " [1]");
-    EXPECT_EQ(dialog.FolderTree().FindNode(50)->text, name + u" [1]") << "the stored name is kept";
+    // The program's count stands after the name, apart from it: a right-to-left name cannot take it in.
+    EXPECT_EQ(dialog.FolderTreeModel()->data(IndexOf(dialog, 50), Qt::DisplayRole).toString(),
+              QChar(0x2068) + shown + QChar(0x2069) + " [1]");
+    EXPECT_EQ(dialog.FolderTree().FindNode(50)->text, name) << "the stored name is kept";
+    EXPECT_EQ(FolderNodeCount(*dialog.FolderTree().FindNode(50)), u" [1]");
     int opened = 0;
     dialog.m_ShowFolderProperties = [&](FormPropertiesFolder& properties) {
         ++opened;
@@ -350,6 +356,47 @@ TEST_F(FormPrvxTest, FolderNamesShowInTheOrderTheyAreWritten)
     dialog.FolderTreeView()->setCurrentIndex(IndexOf(dialog, 50));
     dialog.OnCommand(ID_FOLDER_PROPERTIES);
     EXPECT_EQ(opened, 1);
+}
+
+// Generated names of folders, as the store gives them: the tree shows each name whole (or its start
+// and "…") on one line, nothing that breaks or turns a line as itself, and the program's count
+// after it, drawn right of every character of the name whatever direction the name runs in.
+TEST_F(FormPrvxTest, GeneratedFolderNamesKeepTheirCountAfterThem)
+{
+    const uint32_t seed = HostileTextSeed(8107);
+    const std::vector<std::u16string> names = HostileTexts(seed, 40);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string directory = "Storage Folders/g" + std::to_string(i);
+        Folder(static_cast<int32_t>(100 + i), names[i], directory, true);
+        for (size_t m = 0; m <= i % 3; ++m)
+            Message(directory, static_cast<int>(m));
+    }
+    theApp.m_MailStore.m_folders = m_rows;
+    FormPrvx dialog;
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", name " + std::to_string(i));
+        const std::u16string shown =
+            dialog.FolderTreeModel()->data(IndexOf(dialog, static_cast<int32_t>(100 + i)), Qt::DisplayRole).toString().toStdU16String();
+        const std::u16string count = u" [" + NarrowToWide(std::to_string(i % 3 + 1), 65001, 65001) + u"]";
+        ASSERT_GT(shown.size(), count.size());
+        ASSERT_EQ(shown.substr(shown.size() - count.size()), count);
+        const std::u16string name = shown.substr(0, shown.size() - count.size());
+        for (char16_t c : shown)
+            EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E))
+                << static_cast<int>(c);
+        std::u16string back = ReadShownText(name);
+        if (!back.empty() && back.back() == kShownTextCut)
+            EXPECT_EQ(names[i].compare(0, back.size() - 1, back, 0, back.size() - 1), 0);
+        else
+            EXPECT_EQ(back, names[i]);
+        const LaidOutText laidOut = LayOutText(shown);
+        const size_t countStart = laidOut.plain.size() - count.size();
+        int32_t nameRight = -1;
+        for (size_t at = 0; at < countStart; ++at)
+            nameRight = std::max(nameRight, laidOut.places[at]);
+        for (size_t at = countStart; at < laidOut.plain.size(); ++at)
+            EXPECT_GT(laidOut.places[at], nameRight) << "the count is drawn into the name";
+    }
 }
 
 TEST_F(FormPrvxTest, AFailedStoreLeavesAReducedDialogThatWritesNothingBack)
@@ -697,15 +744,18 @@ TEST_F(FormPrvxTest, ADateFilterKeepsItsDayInEveryLocale)
 
             STR_FILE_ITEM message;
             message.Size = 2048;
-            OleDateTimeToDateTimeText(COleDateTime(day.year(), day.month(), day.day(), 10, 20, 30), message.ReceivedDate,
-                                      false, true);
-            EXPECT_TRUE(ApplyFilters(message, {filter}, true, false)) << ToNativePath(message.ReceivedDate);
+            std::u16string received;
+            OleDateTimeToDateTimeText(COleDateTime(day.year(), day.month(), day.day(), 10, 20, 30), received, false,
+                                      true);
+            message.ReceivedDate = CMessageDate::Own(received);
+            EXPECT_TRUE(ApplyFilters(message, {filter}, true, false)) << ToNativePath(received);
             STR_FILTER_ITEM after = filter;
             after.ConjunctionOption = 3;
             EXPECT_FALSE(ApplyFilters(message, {after}, true, false));
             const COleDateTime nextDay(COleDateTime(day.year(), day.month(), day.day(), 10, 20, 30).GetDate() + 1);
-            OleDateTimeToDateTimeText(nextDay, message.ReceivedDate, false, true);
-            EXPECT_TRUE(ApplyFilters(message, {after}, true, false)) << ToNativePath(message.ReceivedDate);
+            OleDateTimeToDateTimeText(nextDay, received, false, true);
+            message.ReceivedDate = CMessageDate::Own(received);
+            EXPECT_TRUE(ApplyFilters(message, {after}, true, false)) << ToNativePath(received);
         }
     }
     QLocale::setDefault(QLocale::system());

@@ -3,7 +3,10 @@
 // show the locale's time with seconds and no time zone, as ICU writes it, never a zone field's
 // leftovers ("14:30:05 ()", "14:30:05 []", "14:30:05,").
 #include "app/scan_summary.h"
+#include "results/results_window_logic.h"
+#include "support/address_order.h"
 #include "text/date_time.h"
+#include "text/shown_text.h"
 
 #include <QLocale>
 
@@ -100,8 +103,63 @@ TEST(LocaleTimes, EveryLocaleShowsItsTimeWithSecondsAndNoZone)
         for (const std::u16string_view leftover : {u"()", u"[]", u"\uFF08\uFF09"})
             EXPECT_EQ(time.find(leftover), std::u16string::npos);
         EXPECT_FALSE(EndsWith(time, u",") || EndsWith(time, u" ") || time.empty());
-        // The texts that show it.
-        EXPECT_EQ(ScanSummaryText(scan).substr(0, 6 + time.size() + 2), u"Time: " + time + u" [");
-        EXPECT_EQ(SessionInformationText(session).substr(0, 20 + time.size() + 2), u"Session started at: " + time + u"\r\n");
+        // The texts that show it, as the locale writes it, set apart where it runs from right to left.
+        const std::u16string shown = OwnTextInLine(time);
+        EXPECT_EQ(ScanSummaryText(scan).substr(0, 6 + shown.size() + 2), u"Time: " + shown + u" [");
+        EXPECT_EQ(SessionInformationText(session).substr(0, 20 + shown.size() + 2),
+                  u"Session started at: " + shown + u"\r\n");
+    }
+}
+
+// A scan's times in every locale: the summary pane's line and the results window's own summary,
+// laid out by ICU's bidirectional algorithm, read "Time: start [date] - end [date]" from left to
+// right, each time before its date, also where the locale writes them with right-to-left letters
+// or digits.
+TEST(LocaleTimes, EveryLocaleWritesTheScanTimesInTheirOrder)
+{
+    PinnedLocales pinned;
+    STR_SCAN_ITEM scan;
+    scan.ScanStarted = COleDateTime(2026, 12, 15, 14, 30, 5);
+    scan.ScanEnded = COleDateTime(2026, 12, 15, 14, 30, 6);
+    const QList<QLocale> locales = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                            QLocale::AnyTerritory);
+    for (const QLocale& locale : locales) {
+        if (locale.language() == QLocale::C)
+            continue;
+        SCOPED_TRACE(locale.name().toStdString());
+        pinned.Use(locale, IcuLocaleOf(locale));
+        const std::vector<std::u16string> pieces = {u"Time:", TimeOfDayText(scan.ScanStarted), LocalDateText(scan.ScanStarted),
+                                                    TimeOfDayText(scan.ScanEnded), LocalDateText(scan.ScanEnded)};
+        const std::u16string summary = ScanSummaryText(scan);
+        std::u16string html = BuildSummaryHtml(scan, TimeOfDayText, LocalDateText);
+        // The results window's line as its page shows it: its text without the markup.
+        std::u16string text;
+        for (size_t at = 0, tag = 0; at < html.size(); ++at) {
+            tag += html[at] == u'<' ? 1 : 0;
+            if (tag == 0)
+                text += html[at];
+            tag -= html[at] == u'>' && tag > 0 ? 1 : 0;
+        }
+        const size_t time = text.find(u"Time:");
+        ASSERT_NE(time, std::u16string::npos);
+        for (const std::u16string& line : {summary.substr(0, summary.find(u'\r')), text.substr(time, text.find(u'\r', time) - time)}) {
+            const LaidOutText laidOut = LayOutText(line);
+            int32_t rightOfPrevious = -1;
+            size_t at = 0;
+            for (const std::u16string& piece : pieces) {
+                const size_t start = laidOut.plain.find(piece, at);
+                ASSERT_NE(start, std::u16string::npos);
+                int32_t left = INT32_MAX;
+                int32_t right = -1;
+                for (size_t i = start; i < start + piece.size(); ++i) {
+                    left = std::min(left, laidOut.places[i]);
+                    right = std::max(right, laidOut.places[i]);
+                }
+                EXPECT_GT(left, rightOfPrevious) << QString::fromStdU16String(piece).toStdString() << " in "
+                                                 << QString::fromStdU16String(line).toStdString();
+                rightOfPrevious = right;
+                at = start + piece.size();
+            }
+        }
     }
 }

@@ -309,8 +309,8 @@ TEST_F(MainScanTest, PromptModeAsksAboutEachDuplicateAndEachButtonMovesItsCounte
         EXPECT_EQ(prompt->parentWidget(), &dialog);
         EXPECT_EQ(prompt->windowModality(), Qt::WindowModal);
         EXPECT_TRUE(dialog.isVisible());
-        const std::u16string duplicatePath = prompt->Record().FilePath;
-        const std::u16string originalPath = prompt->Record().OriginalFilePath;
+        const std::u16string duplicatePath = prompt->Record().FilePath.Raw();
+        const std::u16string originalPath = prompt->Record().OriginalFilePath.Raw();
         EXPECT_NE(duplicatePath, originalPath);
         QElapsedTimer timer;
         timer.start();

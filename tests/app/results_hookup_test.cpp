@@ -99,7 +99,7 @@ TEST_F(ResultsHookupTest, DisplayScansOpenNumberedWindowsWhoseDeleteReachesTheSt
     first->RunCommand(ResultsCmd::NextDuplicate);
     const int32_t row = first->List().GetFirstSelectedRow();
     ASSERT_GE(row, 0);
-    const std::u16string path = first->List().m_Rows[static_cast<size_t>(row)].FilePath;
+    const std::u16string path = first->List().m_Rows[static_cast<size_t>(row)].FilePath.Raw();
     ASSERT_TRUE(FileExists(path));
     first->RunCommand(ResultsCmd::Delete);
     EXPECT_TRUE(first->List().m_Rows[static_cast<size_t>(row)].IsDeleted);

@@ -21,7 +21,7 @@ TEST(RefusalBoxDisplay, TheScreenShowsTheProgramsWordsInOrderAndNoForgedLine)
     item.From = u"Helpdesk \u202Etnemyap";
     item.Subject = u"Invoice 4711\r\nFrom: ceo@bank.example\r\nTo: finance@bank.example";
     item.To = u"\u05D3\u05D5\u05D2\u05DE\u05D4 <\u05D3\u05D5\u05D2\u05DE\u05D4@10.example>";
-    item.SentDate = u"15.12.2026 18:00";
+    item.SentDate = CMessageDate::Own(u"15.12.2026 18:00");
     STR_INFO_BOX box;
     box.Text = RefusalText(item, false);
     box.Details = kRefusalDetails;

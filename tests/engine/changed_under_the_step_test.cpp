@@ -12,6 +12,7 @@
 #include "platform/trash.h"
 #include "support/own_mounts.h"
 #include "support/trash_restore.h"
+#include "text/native_path.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,7 @@ protected:
             const STR_CASE& test = cases[i];
             const STR_FILE_ITEM& item = duplicates[i];
             const std::string name = std::string(ActName(test.act)) + " after \"" + test.step + "\"";
-            const std::string path = WideToNarrow(item.FilePath, 65001, 65001);
+            const std::string path = ToNativePath(item.FilePath.Raw());
             const std::string compared = ReadFile(path);
             const std::string written = compared + "Edited by another program.\r\n";
             g_other = STR_OTHER_PROGRAM{test.step, test.act, path, written, false};
@@ -254,7 +255,7 @@ TEST_F(ChangedUnderTheStepTest, AFileChangedWhileTakenGoesBackBesideANewFileAtIt
     const STR_FILE_ITEM& item = duplicates[0];
     static std::string path;
     static int editor = -1;
-    path = WideToNarrow(item.FilePath, 65001, 65001);
+    path = ToNativePath(item.FilePath.Raw());
     editor = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
     ASSERT_GE(editor, 0);
     const std::string compared = ReadFile(path);
@@ -322,7 +323,7 @@ TEST_F(ChangedUnderTheStepTest, AMarkIsKeptOnlyForTheComparedFile)
         const STR_CASE& test = cases[i];
         const STR_FILE_ITEM& item = duplicates[i];
         SCOPED_TRACE(std::string(ActName(test.act)) + " after \"" + test.step + "\"");
-        const std::string path = WideToNarrow(item.FilePath, 65001, 65001);
+        const std::string path = ToNativePath(item.FilePath.Raw());
         const std::string written = ReadFile(path) + "Edited by another program.\r\n";
         g_other = STR_OTHER_PROGRAM{test.step, test.act, path, written, false};
         const std::string logBefore = ErrorsLog();

@@ -261,7 +261,7 @@ TEST_F(ComparisonKeyTest, FillsTheRecordsTextsOnlyWhereEmpty)
     EXPECT_TRUE(keyed.Description.empty());
     EXPECT_EQ(item.Subject, u"Kept");
     EXPECT_EQ(item.To, u"Bob <bob@example.org>");
-    EXPECT_EQ(item.SentDate, u"Mon, 7 Dec 2026 10:00:00 +0000");
+    EXPECT_EQ(item.SentDate, CMessageDate::Written(OutsideText(u"Mon, 7 Dec 2026 10:00:00 +0000")));
     EXPECT_EQ(item.ReceivedDate, item.SentDate);
     EXPECT_EQ(item.MessageIdHeader, u"<lunch-1@example.org>");
     EXPECT_EQ(item.PriorityText, u"High");
@@ -568,7 +568,7 @@ TEST_F(ComparisonKeyTest, RawValuesAreTheirUtf8Conversions)
         const STR_KEY_RESULT keyed = BuildComparisonKey(settings, item);
         ASSERT_TRUE(keyed) << Why(keyed);
         EXPECT_EQ(item.MessageIdHeader, NarrowToWide(value, 65001, 65001));
-        EXPECT_EQ(item.SentDate, NarrowToWide(value, 65001, 65001));
+        EXPECT_EQ(item.SentDate, CMessageDate::Written(OutsideText(NarrowToWide(value, 65001, 65001))));
     }
 }
 

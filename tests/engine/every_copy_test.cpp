@@ -166,7 +166,7 @@ TEST_F(EveryCopyTest, AFileNameThatIsNotUtf8IsComparedUnderItsRealName)
     WriteFile(kInbox, "bad\xFF\xFE-1F1.eml", text);
     AddMessageRow(m_messages, {0x1F1, kInbox, 0, 3, static_cast<int32_t>(text.size()), u"", ""});
     Scan({kInbox});
-    const std::u16string folder = TreeItem(kInbox).FullPath;
+    const std::u16string folder = TreeItem(kInbox).FullPath.Raw();
     const std::u16string bad = folder + u"bad" + char16_t(0xDCFF) + char16_t(0xDCFE) + u"-1F1.eml";
     ASSERT_EQ(Pairs().size(), 1u) << ErrorsLog();
     // Listed by name, "bad..." comes first and is the original.

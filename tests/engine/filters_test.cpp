@@ -48,7 +48,7 @@ STR_FILE_ITEM Message()
     file.From = u"John Smith";
     file.Subject = u"Invoice 2024-17 paid";
     file.To = u"ann@example.com";
-    file.ReceivedDate = u"1/4/2009 10:20:30 AM";
+    file.ReceivedDate = CMessageDate::Own(u"1/4/2009 10:20:30 AM");
     file.Size = 102401;  // 101 KB
     file.Priority = 1;
     return file;
@@ -221,7 +221,7 @@ TEST(ApplyFiltersTest, DatesInOtherLocales)
 {
     PinnedZone zone("UTC", "de_DE");
     STR_FILE_ITEM file = Message();
-    file.ReceivedDate = u"04.01.2009 10:20:30";
+    file.ReceivedDate = CMessageDate::Own(u"04.01.2009 10:20:30");
     EXPECT_TRUE(ApplyFilters(file, {DateFilter(0, u"04.01.2009")}, true, false));
     EXPECT_TRUE(ApplyFilters(file, {DateFilter(3, u"03.01.2009")}, true, false));
     EXPECT_TRUE(ApplyFilters(file, {DateFilter(0, u"2009-01-04")}, true, false));

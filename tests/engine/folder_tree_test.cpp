@@ -17,7 +17,7 @@ std::vector<std::u16string> Texts(const CFolderTree::NodeList& nodes)
 {
     std::vector<std::u16string> texts;
     for (const auto& node : nodes)
-        texts.push_back(node->text);
+        texts.push_back(node->text.Raw() + FolderNodeCount(*node));
     return texts;
 }
 
@@ -46,7 +46,8 @@ TEST_F(FolderTreeTest, ShowsTheScannedAccountsWithTheirFoldersAndCounts)
     // the scan reads (".eml" files, a feeds folder's ".rss" items), none shown for an empty folder.
     EXPECT_EQ(Texts(local->children), (std::vector<std::u16string>{u"Inbox [2]", u"Sent Items"}));
     EXPECT_EQ(Texts(Node(2)->children), (std::vector<std::u16string>{u"Projects [1]"}));
-    EXPECT_EQ(Node(21)->text, u"Demo News [1]");
+    EXPECT_EQ(Node(21)->text, u"Demo News");
+    EXPECT_EQ(FolderNodeCount(*Node(21)), u" [1]");
     EXPECT_EQ(Node(21)->image, ImageFeedFolder);
     EXPECT_EQ(Node(2)->image, ImageMailFolder);
     EXPECT_EQ(local->image, ImageAccount);
@@ -184,7 +185,7 @@ TEST_F(FolderTreeTest, FolderMenuOffersEveryFolderWithIdsThatGoOn)
     std::vector<std::u16string> lines;
     for (const STR_FOLDER_MENU_ENTRY& entry : m_tree.FolderMenu())
         lines.push_back(std::u16string(static_cast<size_t>(entry.depth), u' ') + (entry.popup ? u">" : u"") +
-                        entry.text);
+                        entry.text.Raw());
     // In directory order (the listing's, without regard to case), sub-folders after their folder.
     EXPECT_EQ(lines, (std::vector<std::u16string>{u">pop account", u" Inbox", u">Storage Folders", u" Inbox",
                                                   u" >Inbox", u"  Projects", u" Sent Items", u">Your feeds",
@@ -232,9 +233,9 @@ TEST_F(FolderTreeTest, ManyFoldersLoadAsAFewDo)
     size_t checkedNodes = 0;
     for (const auto& child : sent->children) {
         STR_TREE_ITEM folder;
-        ASSERT_TRUE(FindFolderById(child->folderId, folder)) << Utf8(child->text);
+        ASSERT_TRUE(FindFolderById(child->folderId, folder)) << Utf8(child->text.Raw());
         EXPECT_LT(child->folderId, 100'000) << "the first row of a directory wins";
-        EXPECT_EQ(u"Many " + folder.FullPath.substr(folder.FullPath.rfind(u"Many ") + 5), child->text + u"/");
+        EXPECT_EQ(u"Many " + folder.FullPath.Raw().substr(folder.FullPath.Raw().rfind(u"Many ") + 5), child->text.Raw() + u"/");
         checkedNodes += child->state == CheckSet ? 1 : 0;
     }
     EXPECT_EQ(checkedNodes, checked.size());

@@ -101,7 +101,7 @@ TEST_F(OriginalsFoldersTest, ManyEntriesLoadOnceEach)
         folders.push_back(Folder(std::u16string(name.begin(), name.end()), u"/mail/" + std::u16string(name.begin(), name.end())));
     }
     for (int i = 0; i < 20'000; ++i)
-        folders.push_back(Folder(u"again", u"/MAIL/FOLDER" + folders[static_cast<size_t>(i)].Name.substr(6)));
+        folders.push_back(Folder(u"again", u"/MAIL/FOLDER" + folders[static_cast<size_t>(i)].Name.Raw().substr(6)));
     const std::u16string path = PathOf("Folders.xml");
     ASSERT_TRUE(SaveOriginalsFolders(path, folders));
     std::vector<STR_TREE_ITEM> loaded = {Folder(u"first", u"/Mail/Folder7")};

@@ -188,10 +188,10 @@ TEST_F(ResultsWorkerTest, DisplayModeListsDuplicatesInScanOrderThenTheirOriginal
         if (displayOriginals)
             for (const auto& [key, item] : worker->m_DuplicateMap)
                 if (item.DuplicateCount != 0)
-                    expected.push_back(item.FilePath);
+                    expected.push_back(item.FilePath.Raw());
         std::vector<std::u16string> listed;
         for (size_t i = 3; i < input.Items.size(); ++i)
-            listed.push_back(input.Items[i].FilePath);
+            listed.push_back(input.Items[i].FilePath.Raw());
         EXPECT_EQ(listed, expected);
         EXPECT_EQ(actions.calls.back(), "results");
     }

@@ -198,7 +198,7 @@ TEST_F(ScanDriverTest, ErrorLogEntriesAndSkippedFiles)
     theApp.m_nMethod = 1;  // Light: a message without Message-Id fails its key
     Scan({kInbox});
 
-    const std::string inbox = WideToNarrow(TreeItem(kInbox).FullPath, 65001, 65001);
+    const std::string inbox = WideToNarrow(TreeItem(kInbox).FullPath.Raw(), 65001, 65001);
     const std::string expected =
         "Inbox\r\n" + inbox + "a-72.eml\r\n"
         "Error: Message database entry incomplete.\r\n"
@@ -310,7 +310,7 @@ TEST_F(ScanDriverTest, AMessageWhoseDateTheCalendarRejectsIsLoggedAndSkippedNotI
     while (!m_driver.m_pResults->IsFinished())
         m_queue.WaitAndPump(10);
 
-    const std::string inbox = WideToNarrow(TreeItem(kInbox).FullPath, 65001, 65001);
+    const std::string inbox = WideToNarrow(TreeItem(kInbox).FullPath.Raw(), 65001, 65001);
     EXPECT_EQ(ErrorsLog(), "Inbox\r\n" + inbox + "msg-00000080.eml\r\nError: Message date is out of range.\r\n"
                            "Undertaken Action: This message will be excluded from comparison.\r\n" + kDashes + "\r\n");
     EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 2);
@@ -360,10 +360,10 @@ TEST_F(ScanDriverTest, ADateTheStoreCannotGiveShowsAsTheMessageWritesItOrNotAtAl
         if (test.shown == nullptr) {
             EXPECT_EQ(duplicate->SentMinutes, 1262685600 / 60);
             EXPECT_FALSE(duplicate->SentDate.empty());
-            EXPECT_EQ(duplicate->SentDate.find(u"Jan"), std::u16string::npos) << "not the user's format";
+            EXPECT_EQ(duplicate->SentDate.Raw().find(u"Jan"), std::u16string::npos) << "not the user's format";
         } else {
-            EXPECT_EQ(duplicate->SentDate, test.shown);
-            EXPECT_EQ(duplicate->ReceivedDate, test.shown);
+            EXPECT_EQ(duplicate->SentDate, CMessageDate::Written(OutsideText(test.shown)));
+            EXPECT_EQ(duplicate->ReceivedDate, CMessageDate::Written(OutsideText(test.shown)));
         }
         id += 2;
     }
@@ -720,7 +720,7 @@ TEST_F(ScanDriverTest, AFilterWhoseSearchGivesUpFailsAndIsLoggedOncePerScan)
          "Undertaken Action: The filter neither passes nor fails any message in this scan (logged once).\r\n"
          "Possible Resolution: Give the filter a text in the list of filters.\r\n"},
     };
-    const std::string inbox = WideToNarrow(TreeItem(kInbox).FullPath, 65001, 65001);
+    const std::string inbox = WideToNarrow(TreeItem(kInbox).FullPath.Raw(), 65001, 65001);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.error);
         std::filesystem::remove(m_scratch.Native("Errors.log"));

@@ -81,7 +81,7 @@ TEST_F(ScanSafetyTest, AFileWithoutAnIdIsLoggedAndNeverTakesAnotherFilesId)
     EXPECT_EQ(m_pairs, (std::vector<std::pair<std::u16string, std::u16string>>{
                            {PathOf(kInbox, 0x11), PathOf(kInbox, 0x10)}}));
     EXPECT_EQ(theApp.m_CurrentScan.DuplicatesDeleted, 1);
-    const std::string inbox = WideToNarrow(TreeItem(kInbox).FullPath, 65001, 65001);
+    const std::string inbox = WideToNarrow(TreeItem(kInbox).FullPath.Raw(), 65001, 65001);
     EXPECT_EQ(ErrorsLog(),
               "Inbox\r\n" + inbox + "c-zz.eml\r\n" + kNoIdLogLines + "Inbox\r\n" + inbox + "notes.eml\r\n" + kNoIdLogLines);
     // Files without an id move no counter.
@@ -130,7 +130,7 @@ TEST_F(ScanSafetyTest, OneFileReachedByTwoPathsIsScannedOnceAndKept)
         ScanAndDelete({folderId, folderId + 1});
         EXPECT_TRUE(m_pairs.empty());
         EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 1);
-        EXPECT_NE(ErrorsLog().find("Second\r\n" + WideToNarrow(TreeItem(folderId + 1).FullPath, 65001, 65001) +
+        EXPECT_NE(ErrorsLog().find("Second\r\n" + WideToNarrow(TreeItem(folderId + 1).FullPath.Raw(), 65001, 65001) +
                                    "\r\nError: 1 message files of this mailfolder are files already scanned through "
                                    "another path (a linked folder or file).\r\n"),
                   std::string::npos)
@@ -155,7 +155,7 @@ TEST_F(ScanSafetyTest, MessagesWithNothingComparedAreNeverDuplicatesAndLoggedOnc
     EXPECT_TRUE(m_pairs.empty());
     EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 3);
     EXPECT_EQ(theApp.m_CurrentScan.DuplicatesDeleted, 0);
-    const std::string inbox = WideToNarrow(TreeItem(kInbox).FullPath, 65001, 65001);
+    const std::string inbox = WideToNarrow(TreeItem(kInbox).FullPath.Raw(), 65001, 65001);
     EXPECT_EQ(ErrorsLog(), "Inbox\r\n" + inbox + "msg-00000030.eml\r\n"
                            "Error: Nothing to compare: the message has no header line, attachment or body text of the "
                            "kinds the settings compare.\r\n"
@@ -195,7 +195,7 @@ TEST_F(ScanSafetyTest, AFolderThatCannotBeListedIsLogged)
     fs::permissions(directory, fs::perms::owner_all);
     EXPECT_TRUE(Pairs().empty());
     EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 1);
-    EXPECT_EQ(ErrorsLog(), "Archive\r\n" + WideToNarrow(archive.FullPath, 65001, 65001) +
+    EXPECT_EQ(ErrorsLog(), "Archive\r\n" + WideToNarrow(archive.FullPath.Raw(), 65001, 65001) +
                                "\r\nError: Mailfolder cannot be read.\r\n"
                                "Undertaken Action: This mailfolder will be excluded from comparison.\r\n"
                                "Possible Cause: The folder's permissions do not let this program list its files.\r\n" +
@@ -280,8 +280,8 @@ TEST_F(ScanSafetyTest, ADuplicateGoesOnlyWhileItsOriginalIsTheFileThatWasCompare
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
         const STR_FILE_ITEM& item = duplicates[i];
-        const std::string duplicate = WideToNarrow(item.FilePath, 65001, 65001);
-        const std::string original = WideToNarrow(item.OriginalFilePath, 65001, 65001);
+        const std::string duplicate = WideToNarrow(item.FilePath.Raw(), 65001, 65001);
+        const std::string original = WideToNarrow(item.OriginalFilePath.Raw(), 65001, 65001);
         ASSERT_EQ(item.OriginalMessageId + 1, item.MessageId);
         cases[i].change(original, duplicate, item);
         const std::string logBefore = ErrorsLog();
@@ -298,7 +298,7 @@ TEST_F(ScanSafetyTest, ADuplicateGoesOnlyWhileItsOriginalIsTheFileThatWasCompare
                                    cause + kDashes + "\r\n");
     }
     const STR_FILE_ITEM& edited = duplicates.back();
-    const std::string path = WideToNarrow(edited.FilePath, 65001, 65001);
+    const std::string path = WideToNarrow(edited.FilePath.Raw(), 65001, 65001);
     ChangeInPlaceKeepingTheTime(path, edited.FileStamp.ChangedNs);
     const std::string logBefore = ErrorsLog();
     EXPECT_EQ(OnDeleteMessage(m_pStore, edited, theApp.m_strErrorsFile), 0);
@@ -397,7 +397,7 @@ TEST_F(ScanSafetyTest, AStoreAnotherProcessHoldsIsWaitedForWithinALimit)
                               ScratchFolder::Utf16(m_store));
     EXPECT_EQ(ended, 1);
     EXPECT_GT(pauses, 0);
-    const std::string entry = "Inbox\r\n" + WideToNarrow(duplicates[0].FilePath, 65001, 65001) +
+    const std::string entry = "Inbox\r\n" + WideToNarrow(duplicates[0].FilePath.Raw(), 65001, 65001) +
                               "\r\nError: The message store cannot be locked against other programs acting on it.\r\n"
                               "Undertaken Action: This message was not deleted.\r\n"
                               "Possible Cause: Another program held the store's lock for 1 second or more: another "
@@ -425,7 +425,7 @@ TEST_F(ScanSafetyTest, AStoreAnotherProcessHoldsIsWaitedForWithinALimit)
     EXPECT_EQ(OnDeleteMessage(m_pStore, duplicates[2], theApp.m_strErrorsFile, &wait), 1);
     EXPECT_EQ(told.size(), 1u);
     EXPECT_EQ(ended, 1);
-    EXPECT_FALSE(fs::exists(WideToNarrow(duplicates[2].FilePath, 65001, 65001)));
+    EXPECT_FALSE(fs::exists(WideToNarrow(duplicates[2].FilePath.Raw(), 65001, 65001)));
 }
 
 // One process holds the store between the checks of its delete and the delete itself while the
@@ -494,8 +494,8 @@ TEST_F(ScanSafetyTest, AnActionBetweenItsChecksAndItsDeleteKeepsTheOtherProcessW
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process did not wait for the lock";
     for (const int fd : {checked[0], checked[1], answer[0], answer[1]})
         ::close(fd);
-    EXPECT_FALSE(fs::exists(WideToNarrow(first.FilePath, 65001, 65001)));
-    EXPECT_TRUE(fs::exists(WideToNarrow(first.OriginalFilePath, 65001, 65001))) << "both copies went";
+    EXPECT_FALSE(fs::exists(WideToNarrow(first.FilePath.Raw(), 65001, 65001)));
+    EXPECT_TRUE(fs::exists(WideToNarrow(first.OriginalFilePath.Raw(), 65001, 65001))) << "both copies went";
     EXPECT_NE(ErrorsLog().find("Error: The original of this message is no longer in the store."), std::string::npos);
 }
 

@@ -199,7 +199,7 @@ protected:
     {
         std::vector<std::pair<std::u16string, std::u16string>> pairs;
         for (const STR_FILE_ITEM& item : driver.m_pResults->m_Duplicates)
-            pairs.emplace_back(item.FilePath, item.OriginalFilePath);
+            pairs.emplace_back(item.FilePath.Raw(), item.OriginalFilePath.Raw());
         return pairs;
     }
 

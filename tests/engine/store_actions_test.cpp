@@ -154,7 +154,7 @@ STR_FILE_ITEM KeyedMessage(ScratchFolder& scratch, CFakeStore& store, uint32_t m
     item.FolderName = u"Inbox";
     item.MessageId = messageId;
     item.FilePath = NarrowToWide(store.folder.filePath, 65001, 65001);
-    EXPECT_TRUE(TakeFileStamp(item.FilePath, item.FileStamp));
+    EXPECT_TRUE(TakeFileStamp(item.FilePath.Raw(), item.FileStamp));
     return item;
 }
 
@@ -284,7 +284,7 @@ TEST(StoreActionsTest, AFileThatIsNotTheComparedOneIsLeftAloneAndLogged)
             EXPECT_EQ(store.folder.references, 0u);
             const std::string undertaken = std::string(c.action == OnDeleteMessage ? "This message was not deleted."
                                                                                   : "This message was not marked as read.");
-            EXPECT_EQ(ReadFile(logPath), "Inbox\r\n" + WideToNarrow(item.FilePath, 65001, 65001) + "\r\n" + test.errorLine +
+            EXPECT_EQ(ReadFile(logPath), "Inbox\r\n" + WideToNarrow(item.FilePath.Raw(), 65001, 65001) + "\r\n" + test.errorLine +
                                              "\r\nUndertaken Action: " + undertaken + "\r\n" + std::string(30, '-') + "\r\n");
         }
     }

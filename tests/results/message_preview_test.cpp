@@ -59,6 +59,19 @@ std::u16string HeaderLine(const PreviewPage& page, const std::u16string& label)
     return u"(none)";
 }
 
+// The attachment lines: the one labelled "Attachments:" and the lines without a label after it.
+std::vector<std::u16string> AttachmentLines(const PreviewPage& page)
+{
+    std::vector<std::u16string> lines;
+    for (const auto& [name, value] : page.headerLines) {
+        if (name == u"Attachments:" || (!lines.empty() && name.empty()))
+            lines.push_back(value);
+        else if (!lines.empty())
+            break;
+    }
+    return lines;
+}
+
 std::vector<HtmlElementPtr> ElementsNamed(const PreviewPage& page, const char16_t* name)
 {
     const HtmlElementCollection found = page.document->GetElementsByTagName(name);
@@ -646,11 +659,15 @@ TEST(MessagePreview, FittingALineMeasuresOnlyWhatItCanShow)
 TEST(MessagePreview, HeaderLinesKeepTheirAddressesLeftToRight)
 {
     std::vector<PreviewTextSpan> spans;
-    const std::u16string value = PreviewAddressValue("=?utf-8?b?15DXkdeS?= <2024@10.example>, b@y.example", spans);
+    std::vector<PreviewTextSpan> separators;
+    const std::u16string value =
+        PreviewAddressValue("=?utf-8?b?15DXkdeS?= <2024@10.example>, b@y.example", spans, 0, &separators);
     ASSERT_EQ(value, u"\u05D0\u05D1\u05D2 <2024@10.example>, b@y.example");
-    const std::u16string drawn = HeaderValueForDrawing(value, spans);
+    EXPECT_EQ(separators, (std::vector<PreviewTextSpan>{{21, 22}}));
+    const std::u16string drawn = HeaderValueForDrawing(value, spans, separators);
+    // The list's separator stands where it is written, outside every isolate.
     EXPECT_EQ(drawn, u"\u200E\u2068\u05D0\u05D1\u05D2\u2069 \u2066<\u20682024\u2069@\u206810\u2069.\u2068example\u2069>\u2069"
-                     u"\u2068,\u2069 \u2066\u2068b\u2069@\u2068y\u2069.\u2068example\u2069\u2069");
+                     u", \u2066\u2068b\u2069@\u2068y\u2069.\u2068example\u2069\u2069");
     EXPECT_EQ(WithoutDirectionMarks(drawn), value);
     EXPECT_EQ(HeaderValueForDrawing(u"\u05E9\u05DC\u05D5\u05DD 2024", {}), u"\u200E\u2068\u05E9\u05DC\u05D5\u05DD 2024\u2069");
     // A name cannot carry marks of its own to end an isolate early: they draw nothing and are left out.
@@ -744,7 +761,60 @@ TEST(MessagePreview, AttachmentsAreListedByTheNameTheMessageGives)
     folder.Write("m.eml", message);
     // The second file is saved under another name; the message calls both "list.txt".
     const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text());
-    EXPECT_EQ(HeaderLine(page, u"Attachments:"), u"list.txt; list.txt");
+    EXPECT_EQ(AttachmentLines(page), (std::vector<std::u16string>{u"list.txt", u"list.txt"}));
+}
+
+// Each attachment has a line of its own, so that a name holding the separators a list would put
+// between names still reads as one name; a folded field reads as one line, each fold a blank, as
+// Python's email unfolds it (RFC 5322). A block lists a few names and says how many more there are.
+TEST(MessagePreview, AttachmentsCountAsTheyAreAndFoldsReadAsBlanks)
+{
+    const auto attachment = [](const std::string& parameter) {
+        return "--B\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; " + parameter +
+               "\r\n\r\nx\r\n";
+    };
+    const auto message = [](const std::string& fields, const std::string& parts) {
+        return "From: a@b.example\r\n" + fields + "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n"
+               "\r\n--B\r\nContent-Type: text/plain\r\n\r\nhi\r\n" + parts + "--B--\r\n";
+    };
+    const struct {
+        const char* what;
+        std::string message;
+        std::u16string date;
+        std::u16string subject;
+        std::vector<std::u16string> attachments;
+    } rows[] = {
+        {"names holding the separators of a list",
+         message("Subject: Files\r\nDate: Tue, 15 Dec 2026 10:00:00 +0000\r\n",
+                 attachment("filename=\"invoice.pdf; payload.exe\"") +
+                     attachment("filename*=utf-8''a%0D%0AContent-Type%3A%20x.exe") +
+                     attachment("filename=\"one; two; three.txt\"")),
+         u"Tue, 15 Dec 2026 10:00:00 +0000", u"Files",
+         {u"invoice.pdf; payload.exe", u"a Content-Type: x.exe", u"one; two; three.txt"}},
+        {"more names than the block lists",
+         message("Subject: Many\r\n", attachment("filename=\"1.txt\"") + attachment("filename=\"2.txt\"") +
+                                           attachment("filename=\"3.txt\"") + attachment("filename=\"4.txt\"") +
+                                           attachment("filename=\"5.txt\"") + attachment("filename=\"6.txt\"")),
+         u"(none)", u"Many", {u"1.txt", u"2.txt", u"3.txt", u"4.txt", u"\u2026 2 more"}},
+        {"a folded date and subject",
+         message("Subject: Quarterly\r\n report\r\nDate: Tue, 15 Dec\r\n\t2026 10:00:00 +0000\r\n", ""),
+         u"Tue, 15 Dec 2026 10:00:00 +0000", u"Quarterly report", {}},
+        {"a date folded before its comment",
+         message("Subject: s\r\nDate: Tue, 15 Dec 2026 10:00:00 +0000\r\n (Coordinated Universal Time)\r\n", ""),
+         u"Tue, 15 Dec 2026 10:00:00 +0000 (Coordinated Universal Time)", u"s", {}},
+        {"a date that is no date, folded",
+         message("Subject: s\r\nDate: sometime soon\r\n\tPriority: High (FORGED)\r\n", ""),
+         u"sometime soon Priority: High (FORGED)", u"s", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchFolder folder;
+        folder.Write("m.eml", row.message);
+        const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text());
+        EXPECT_EQ(HeaderLine(page, u"Date:"), row.date);
+        EXPECT_EQ(HeaderLine(page, u"Subject:"), row.subject);
+        EXPECT_EQ(AttachmentLines(page), row.attachments);
+    }
 }
 
 TEST(MessagePreview, StyleSheetsOfTheMessagesHeadAreKeptInTheirOrder)

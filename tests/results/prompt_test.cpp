@@ -51,7 +51,7 @@ STR_FILE_ITEM Record()
     item.From = u"Alice <alice@example.com>";
     item.Subject = u"Quarterly figures";
     item.To = u"Bob <bob@example.com>";
-    item.SentDate = u"03/04/2024 10:15";
+    item.SentDate = CMessageDate::Own(u"03/04/2024 10:15");
     item.PriorityText = u"Normal";
     item.SizeText = u"2";
     item.IsFlagged = 1;
@@ -119,13 +119,13 @@ TEST(PromptModel, LabelShowsTheDetailsWithSubjectAndToShortened)
         {std::u16string(25, u's') + u"\U0001F1E9\U0001F1EAxyz", std::u16string(25, u's') + u"..."},
     };
     for (const Case& test : cases) {
-        EXPECT_EQ(ShortenPromptField(test.text), test.shown);
+        EXPECT_EQ(ShortenPromptField(OutsideText(test.text)), test.shown);
         item.Subject = test.text;
         item.To = test.text;
         item.From = std::u16string(40, u'f'); // From is never shortened
         const std::u16string label = BuildPromptLabelText(item, 0);
         EXPECT_NE(label.find(u"\r\nSubject: " + test.shown + u"\r\nTo: " + test.shown + u"\r\n"), std::u16string::npos);
-        EXPECT_NE(label.find(u"From: " + item.From + u"\r\n"), std::u16string::npos);
+        EXPECT_NE(label.find(u"From: " + item.From.Raw() + u"\r\n"), std::u16string::npos);
     }
     // Characters that override the direction of text are shown by their code, so that no field
     // shows in another order than it is written.
@@ -168,7 +168,7 @@ TEST_F(PromptTest, ComparedHeaderLinesFollowTheSettings)
         settings.HeaderCriteria = test.criteria;
         settings.HeaderNames = test.names;
         settings.TempFolder = theApp.m_strTempFolder;
-        EXPECT_EQ(BuildComparedHeadersText(m_duplicatePath, settings), test.lines);
+        EXPECT_EQ(BuildComparedHeadersText(OutsideText(m_duplicatePath), settings), test.lines);
     }
     // A file that cannot be read gives no lines.
     STR_PROMPT_HEADER_SETTINGS settings;
@@ -180,26 +180,26 @@ TEST_F(PromptTest, ComparedHeaderLinesFollowTheSettings)
                              "Subject: =?iso-8859-1?Q?Gr=FC=DFe?=\r\n =?utf-8?Q?_aus_M=C3=BCnchen?=\r\n"
                              "X-Plain: =?broken\r\n\r\nBody\r\n"));
     settings.HeaderCriteria = 2;
-    EXPECT_EQ(BuildComparedHeadersText(encoded, settings),
+    EXPECT_EQ(BuildComparedHeadersText(OutsideText(encoded), settings),
               u"From: Günter Müller <g@example.de>\r\nSubject: Grüße aus München\r\nX-Plain: =?broken\r\n");
     // Characters that override the direction of text, raw or in an encoded word, are shown by
     // their code.
     const std::u16string overridden = ScratchFolder::Utf16(m_scratch.Write(
         "store/overridden.eml", "From: =?utf-8?B?4oCudHh0LmV4ZeKArA==?= <r@example.com>\r\n"
                                 "Subject: Invoice \xE2\x80\xAE" "fdp.exe\r\n\r\nBody\r\n"));
-    EXPECT_EQ(BuildComparedHeadersText(overridden, settings),
+    EXPECT_EQ(BuildComparedHeadersText(OutsideText(overridden), settings),
               u"From: <U+202E>txt.exe<U+202C> <r@example.com>\r\nSubject: Invoice <U+202E>fdp.exe\r\n");
     // Raw 8-bit bytes read in the message's charset, in quoted strings as elsewhere.
     const std::u16string raw = ScratchFolder::Utf16(m_scratch.Write(
         "store/raw.eml", "From: \"\xA3ukasz\" <l@example.pl>\r\nSubject: \xA3\xF3" "d\xBC\r\n"
                          "Content-Type: text/plain; charset=iso-8859-2\r\n\r\nBody\r\n"));
     settings.HeaderCriteria = 2;
-    EXPECT_EQ(BuildComparedHeadersText(raw, settings),
+    EXPECT_EQ(BuildComparedHeadersText(OutsideText(raw), settings),
               u"From: \"\u0141ukasz\" <l@example.pl>\r\nSubject: \u0141\u00F3d\u017A\r\n"
               u"Content-Type: text/plain; charset=iso-8859-2\r\n");
     settings.HeaderCriteria = 0;
-    EXPECT_EQ(BuildComparedHeadersText(m_scratch.Text("store/missing.eml"), settings), u"");
-    EXPECT_EQ(BuildComparedHeadersText(m_scratch.Text("store"), settings), u"");
+    EXPECT_EQ(BuildComparedHeadersText(OutsideText(m_scratch.Text("store/missing.eml")), settings), u"");
+    EXPECT_EQ(BuildComparedHeadersText(OutsideText(m_scratch.Text("store")), settings), u"");
 }
 
 TEST(PromptModel, LeftColumnKeepsItsWidthAndThePreviewsTakeTheRest)

@@ -47,7 +47,7 @@ std::vector<std::u16string> Paths(const CResultsList& list)
 {
     std::vector<std::u16string> paths;
     for (const STR_RESULTS_ROW& row : list.m_Rows)
-        paths.push_back(row.FilePath);
+        paths.push_back(row.FilePath.Raw());
     return paths;
 }
 
@@ -58,12 +58,12 @@ struct RecordingActions final : IResultsActions {
     int32_t DeleteMessage(const STR_FILE_ITEM& item) override { return Answer(u"delete ", item); }
     void RefuseOriginal(const STR_FILE_ITEM& item, bool marking) override
     {
-        calls.push_back((marking ? u"refuse mark " : u"refuse delete ") + item.FilePath);
+        calls.push_back((marking ? u"refuse mark " : u"refuse delete ") + item.FilePath.Raw());
     }
     int32_t Answer(const std::u16string& what, const STR_FILE_ITEM& item)
     {
-        calls.push_back(what + item.FilePath);
-        const auto found = answers.find(item.FilePath);
+        calls.push_back(what + item.FilePath.Raw());
+        const auto found = answers.find(item.FilePath.Raw());
         return found == answers.end() ? 1 : found->second;
     }
     void ActionProgress(size_t done, size_t total, bool) override { progress.emplace_back(done, total); }
@@ -127,7 +127,8 @@ TEST(ResultsList, NamesAndSubjectsShowInTheOrderTheyAreWritten)
     item.To = u"\u2067Bob\u2069 \u202A<b>\u202B\u202D";
     item.FolderName = u"In\u2066box\u2068";
     CResultsList list(input, false);
-    EXPECT_EQ(list.CellText(0, ColumnFrom), u"<U+202E>txt.exe<U+202C> \u05E9\u05DC\u05D5\u05DD");
+    // A list of senders runs from left to right, each name apart in its own direction.
+    EXPECT_EQ(list.CellText(0, ColumnFrom), u"\u2066\u2068<U+202E>txt.exe<U+202C> \u05E9\u05DC\u05D5\u05DD\u2069\u2069");
     EXPECT_EQ(list.CellText(0, ColumnSubject), u"    Invoice <U+202E>fdp.exe<U+000D><U+000A>From: ceo");
     EXPECT_EQ(list.CellText(0, ColumnTo), u"<U+2067>Bob<U+2069> <U+202A><b><U+202B><U+202D>");
     EXPECT_EQ(list.CellText(0, ColumnMailfolder), u"In<U+2066>box<U+2068>");
@@ -398,7 +399,7 @@ TEST(ResultsList, OriginalsAreRefusedUnlessAllowed)
 
     STR_FILE_ITEM item = GroupedInput().Items[3];
     item.To = u"t";
-    item.SentDate = u"d";
+    item.SentDate = CMessageDate::Own(u"d");
     EXPECT_EQ(RefusalText(item, true),
               u"From: o\r\nSubject: Subject of /B/o\r\nTo: t\r\nDate: d\r\n\r\nMarking of originals is disabled.");
     EXPECT_NE(RefusalText(item, false).find(u"Deletion of originals is disabled."), std::u16string::npos);
@@ -422,7 +423,7 @@ TEST(ResultsList, RefusalTextKeepsEachFieldOnItsLineAndTheProgramsWordsInPlace)
         item.From = value;
         item.Subject = value;
         item.To = value;
-        item.SentDate = u"15.12.2026 18:00";
+        item.SentDate = CMessageDate::Own(u"15.12.2026 18:00");
         const std::u16string text = RefusalText(item, false);
         std::vector<std::u16string> lines;
         for (std::size_t start = 0;;) {

@@ -54,7 +54,7 @@ inline STR_RESULTS_INPUT ManyResultsRows(const ScratchFolder& scratch, int count
         item.From = u"a@example.com";
         item.FolderName = u"Inbox";
         item.SentMinutes = static_cast<int32_t>(100000 - i * 1440);
-        item.SentDate = u"8/22/2002 10:15:33 AM";
+        item.SentDate = CMessageDate::Own(u"8/22/2002 10:15:33 AM");
         item.MessageId = 10 + static_cast<uint32_t>(i);
         input.Items.push_back(item);
     }

@@ -201,8 +201,8 @@ int main(int argc, char** argv)
                     deleted += row.IsDeleted ? 1 : 0;
                     read += row.IsRead == 1 ? 1 : 0;
                     if (row.IsDuplicate != 0)
-                        std::printf("%s\t%s\n", QString::fromStdU16String(row.FilePath).toStdString().c_str(),
-                                    QString::fromStdU16String(row.OriginalFilePath).toStdString().c_str());
+                        std::printf("%s\t%s\n", QString::fromStdU16String(row.FilePath.Raw()).toStdString().c_str(),
+                                    QString::fromStdU16String(row.OriginalFilePath.Raw()).toStdString().c_str());
                 }
                 std::fprintf(stderr, "prvx-maindlg-demo: results window: %zu rows, %d deleted, %d read\n",
                              shown->List().m_Rows.size(), deleted, read);

@@ -3,9 +3,9 @@
 void HandsOnOutsideText()
 {
     // The refusal box's text, one field through the helper and one not, a folder menu, a path box.
-    return u"From: " + item.From + u"\r\nSubject: " + item.Subject;
-    return u"From: " + ShownTextInLine(item.From) + u"\r\nSubject: " + item.Subject;
-    QAction* action = into->addAction(ToQString(folder->Name));
-    m_pathBoxes[0]->setText(Q(own.strPath));
-    m_list->addItem(ToQString(ShownText(name)));
+    return u"From: " + item.From.Raw() + u"\r\nDate: " + item.SentDate.Raw();
+    return u"From: " + ShownTextInLine(item.From) + u"\r\nSubject: " + item.Subject.Raw();
+    QAction* action = into->addAction(ToQString(folder->Name.Raw()));
+    m_pathBoxes[0]->setText(Q(path));
+    m_list->addItem(ToQString(ShownText(name)) + ShownListInLine(item.To.Raw()));
 }
