@@ -1,6 +1,8 @@
 #include "platform/kept_copies.h"
 
+#include "platform/file_operations.h"
 #include "platform/utf8names.h"
+#include "text/native_path.h"
 #include "text/block_file_reader.h"
 #include "text/escaping.h"
 #include "text/kept_lines.h"
@@ -78,14 +80,14 @@ std::vector<std::string> TakeKeptCopyNotes(const std::string& file)
     const std::string note = KeptCopyNotePath(file);
     // Taken away from its name first: a note another process adds meanwhile starts a new one.
     const std::string taken = note + ".~" + std::to_string(::getpid());
-    if (::rename(note.c_str(), taken.c_str()) != 0)
+    if (!MoveFileW(FromNativePath(note), FromNativePath(taken)))
         return names;
     std::string text;
     const bool read = ReadRegularFile(taken, text);
     if (read)
         ::unlink(taken.c_str());
     else
-        static_cast<void>(::rename(taken.c_str(), note.c_str())); // for the next start
+        static_cast<void>(MoveFileW(FromNativePath(taken), FromNativePath(note))); // for the next start
     const std::string_view fileName = NameOf(file);
     ForEachKeptLine(text, [&](std::string_view line) {
         if (IsNumberedCopyOf(line, fileName) && std::find(names.begin(), names.end(), line) == names.end())

@@ -16,8 +16,8 @@ uint32_t WinErrorFromErrno(int error)
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
     case EMFILE: return ERROR_TOO_MANY_OPEN_FILES;
     case EACCES:
-    case EPERM: return ERROR_ACCESS_DENIED;
-    case EISDIR: return ERROR_DIRECTORY_NOT_SUPPORTED;
+    case EPERM:
+    case EISDIR: return ERROR_ACCESS_DENIED; // as Windows answers a file call on a folder
     case EBADF: return ERROR_INVALID_HANDLE;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     case EXDEV: return ERROR_NOT_SAME_DEVICE;

@@ -41,7 +41,6 @@ constexpr uint32_t ERROR_BAD_UNIT = 20;
 constexpr uint32_t ERROR_NOT_READY = 21;
 constexpr uint32_t ERROR_DEV_NOT_EXIST = 55;
 constexpr uint32_t ERROR_CALL_NOT_IMPLEMENTED = 120;
-constexpr uint32_t ERROR_DIRECTORY_NOT_SUPPORTED = 336;
 constexpr uint32_t ERROR_NOACCESS = 998;
 constexpr uint32_t ERROR_IO_DEVICE = 1117;
 constexpr uint32_t ERROR_TOO_MANY_LINKS = 1142;

@@ -55,7 +55,6 @@ std::u16string SystemErrorMessage(uint32_t code)
         {ERROR_NOT_READY, u"The device is not ready."},
         {ERROR_DEV_NOT_EXIST, u"The specified network resource or device is no longer available."},
         {ERROR_CALL_NOT_IMPLEMENTED, u"This function is not supported on this system."},
-        {ERROR_DIRECTORY_NOT_SUPPORTED, u"An operation is not supported on a directory."},
         {ERROR_NOACCESS, u"Invalid access to memory location."},
         {ERROR_IO_DEVICE, u"The request could not be performed because of an I/O device error."},
         {ERROR_TOO_MANY_LINKS, u"An attempt was made to create more links on a file than the file system supports."},

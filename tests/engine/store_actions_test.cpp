@@ -233,8 +233,9 @@ TEST(StoreActionsTest, EveryErrnoOfAFileCallReadsAsItselfInTheRefusal)
                            ENOLCK, ENOSYS, ENOTSUP, EFAULT, EUCLEAN, EBADMSG, ENOMEDIUM, EMEDIUMTYPE, EREMOTEIO,
                            ENOTCONN, ECONNABORTED, EHOSTDOWN, ENOKEY, ENODATA, EPIPE, EDEADLK, ESPIPE, EILSEQ,
                            ECANCELED, ERANGE, E2BIG, ENOBUFS, ENOTTY};
-    // Errors that mean one thing to the user, and read alike.
-    const std::vector<std::vector<int>> kAlike = {{EACCES, EPERM}, {EAGAIN, ETXTBSY}};
+    // Errors that mean one thing to the user, and read alike (a file call on a folder is refused
+    // as Windows refuses it).
+    const std::vector<std::vector<int>> kAlike = {{EACCES, EPERM, EISDIR}, {EAGAIN, ETXTBSY}};
     const auto alike = [&kAlike](int a, int b) {
         for (const std::vector<int>& group : kAlike)
             if (std::find(group.begin(), group.end(), a) != group.end() &&
