@@ -61,15 +61,20 @@ constexpr std::size_t kDigestChars = 16;
 // The room that Change keeps in its buffers between calls.
 constexpr std::size_t kKeptBufferBytes = 1u << 16;
 
-// The line checksum: 16 lower-case hex digits of the text's XXH64.
-void Digest(std::string_view text, char (&out)[kDigestChars])
+// A checksum as 16 lower-case hex digits.
+void DigestText(unsigned long long value, char (&out)[kDigestChars])
 {
     static constexpr char kDigits[] = "0123456789abcdef";
-    unsigned long long value = XXH64(text.data(), text.size(), 0);
     for (int i = 15; i >= 0; --i) {
         out[i] = kDigits[value & 15];
         value >>= 4;
     }
+}
+
+// The line checksum: 16 lower-case hex digits of the text's XXH64.
+void Digest(std::string_view text, char (&out)[kDigestChars])
+{
+    DigestText(XXH64(text.data(), text.size(), 0), out);
 }
 
 // Reads the bytes from..to; false when a read failed (out then holds what came before).
@@ -425,34 +430,45 @@ void CJournaledFile::ReadJournalTail(off_t size)
 void CJournaledFile::ApplyCheckedRecords(std::string_view line)
 {
     // "<16 hex digits> <change>"; anything else is the remains of a cut write. A line whose line
-    // end was lost holds a record and the next: each is found by its own checksum.
-    const auto checked = [](std::string_view record) {
-        if (record.size() < 17 || record[16] != ' ')
-            return false;
-        char digest[kDigestChars];
-        Digest(record.substr(17), digest);
-        return record.substr(0, kDigestChars) == std::string_view(digest, kDigestChars);
-    };
+    // end was lost holds a record and the next: each is found by its own checksum, which is
+    // carried along the line once (a damaged line costs what it is long).
     const auto isDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
-    while (!line.empty()) {
-        if (checked(line)) {
+    const auto matches = [](std::string_view digits, unsigned long long value) {
+        char digest[kDigestChars];
+        DigestText(value, digest);
+        return digits == std::string_view(digest, kDigestChars);
+    };
+    XXH64_state_t* const state = XXH64_createState();
+    if (state == nullptr)
+        return;
+    while (line.size() >= 17 && line[16] == ' ') {
+        const std::string_view digits = line.substr(0, kDigestChars);
+        if (matches(digits, XXH64(line.data() + 17, line.size() - 17, 0))) {
             m_document->ApplyChange(line.substr(17));
-            return;
+            break;
         }
+        // The next record starts where "<16 hex digits> " follows a change whose checksum holds.
         std::size_t split = std::string_view::npos;
+        XXH64_reset(state, 0);
+        std::size_t hashed = 17;
         for (std::size_t at = line.find(' ', 17 + kDigestChars); at != std::string_view::npos; at = line.find(' ', at + 1)) {
             const std::size_t next = at - kDigestChars;
-            if (std::all_of(line.begin() + static_cast<std::ptrdiff_t>(next), line.begin() + static_cast<std::ptrdiff_t>(at), isDigit) &&
-                checked(line.substr(0, next))) {
+            if (!std::all_of(line.begin() + static_cast<std::ptrdiff_t>(next), line.begin() + static_cast<std::ptrdiff_t>(at),
+                             isDigit))
+                continue;
+            XXH64_update(state, line.data() + hashed, next - hashed);
+            hashed = next;
+            if (matches(digits, XXH64_digest(state))) {
                 split = next;
                 break;
             }
         }
         if (split == std::string_view::npos)
-            return;
+            break;
         m_document->ApplyChange(line.substr(17, split - 17));
         line.remove_prefix(split);
     }
+    XXH64_freeState(state);
 }
 
 void CJournaledFile::Sync()
@@ -532,7 +548,7 @@ long CJournaledFile::ChangeLocked(FunctionRef<long(const CJournaledDocument&, st
         UnlockFolder();
         return result;
     }
-    if (change.find('\n') != std::string::npos) {
+    if (change.find_first_of("\r\n") != std::string::npos) { // each ends a journal line
         UnlockFolder();
         return ERROR_INVALID_PARAMETER;
     }

@@ -1,5 +1,6 @@
 #include "platform/kept_copies.h"
 
+#include "platform/fd_io.h"
 #include "platform/file_operations.h"
 #include "platform/utf8names.h"
 #include "text/native_path.h"
@@ -33,22 +34,9 @@ bool IsNumberedCopyOf(std::string_view kept, std::string_view fileName)
     return std::all_of(kept.end() - 3, kept.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool WriteWhole(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 void TellOnStandardError(const STR_KEPT_COPY& kept)
 {
-    static_cast<void>(WriteWhole(STDERR_FILENO, KeptCopyText(kept)));
+    static_cast<void>(WriteAll(STDERR_FILENO, KeptCopyText(kept)));
 }
 
 } // namespace
@@ -65,7 +53,7 @@ bool NoteKeptCopy(const STR_KEPT_COPY& kept)
         // One line appended with one write: notes of several processes never mix.
         const int fd = OpenRegularFileForWriting(KeptCopyNotePath(kept.file), O_WRONLY | O_APPEND | O_CREAT, 0600);
         if (fd >= 0) {
-            noted = WriteWhole(fd, kept.keptName + "\n");
+            noted = WriteAll(fd, kept.keptName + "\n");
             noted = ::close(fd) == 0 && noted;
         }
     }

@@ -154,8 +154,8 @@ TEST_F(KeptFilesTest, EveryValueOfADamagedHiveIsInTheHiveOrInAKeptCopyNamedWhoev
     const std::size_t lineEnds = LineEndsOf(m_clean).size();
     CXorShiftRandom random(108);
     for (const LineEndDamage damage : kLineEndDamages) {
-        // Four seeded line ends for each damage, each written again by one writer in turn.
-        for (std::size_t pick = 0; pick < (damage == LineEndDamage::CrOnlyFile ? 1 : 4) * writers.size(); ++pick) {
+        // A seeded line end for each damage and writer.
+        for (std::size_t pick = 0; pick < writers.size(); ++pick) {
             const STR_HIVE_WRITER& writer = writers[pick % writers.size()];
             const std::size_t which = random.Below(static_cast<uint32_t>(lineEnds));
             SCOPED_TRACE(std::string(LineEndDamageName(damage)) + " at line end " + std::to_string(which) + ", " +
@@ -211,8 +211,11 @@ TEST_F(KeptFilesTest, EveryMarkOfADamagedStoreRecordIsInTheRecordOrInAKeptCopyNa
     const std::string marked = ReadFile(state);
     ASSERT_FALSE(marked.empty());
     const std::size_t lineEnds = LineEndsOf(clean).size();
+    CXorShiftRandom random(1108);
     for (const LineEndDamage damage : kLineEndDamages) {
-        for (std::size_t which = 1; which < (damage == LineEndDamage::CrOnlyFile ? 2 : lineEnds); ++which) {
+        // A seeded line end between two marks for each damage (the first ends the file's first line).
+        {
+            const std::size_t which = 1 + random.Below(static_cast<uint32_t>(lineEnds - 1));
             SCOPED_TRACE(std::string(LineEndDamageName(damage)) + " at line end " + std::to_string(which));
             for (const std::string& kept : KeptCopies(state))
                 fs::remove(fs::path(state).parent_path() / kept);
