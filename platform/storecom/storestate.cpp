@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <charconv>
 #include <sstream>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <unordered_set>
@@ -310,7 +311,10 @@ bool CStoreStateFile::HoldsSettledDeletions() const
             if (!listed && !TrashedPaths(trashed))
                 break; // the trash cannot be read: nothing else is told settled
             listed = true;
-            if (trashed.count(path) == 0)
+            // The trash's record names the path as made absolute and plain ("." and ".." gone).
+            std::error_code error;
+            const std::string plain = std::filesystem::absolute(path, error).lexically_normal().string();
+            if (trashed.count(path) == 0 && (error || trashed.count(plain) == 0))
                 m_settled.emplace_back(key, true); // neither in its folder nor in the trash
         }
         m_settledKnown = true;
