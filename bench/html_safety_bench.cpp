@@ -85,4 +85,22 @@ void BM_FlattenSpansUnderDeepNesting(benchmark::State& state)
 }
 BENCHMARK(BM_FlattenSpansUnderDeepNesting)->ArgName("n")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
+// Paragraphs after 24 formatting elements left open: the parser opens all of them again in each
+// paragraph, and simplification writes each paragraph again through a parse of its own, so the
+// round is some thousand small parses; the load of the body is part of each round.
+void BM_SimplifyParagraphsReopeningFormatting(benchmark::State& state)
+{
+    std::u16string html = u"<body><div>";
+    for (int i = 0; i < 24; ++i)
+        html += u"<b id=b" + std::u16string(1, static_cast<char16_t>(u'a' + i)) + u">";
+    html += u"</div>" + Repeated(u"<p>x", static_cast<int>(state.range(0))) + u"</body>";
+    for (auto _ : state) {
+        CHtmlBodyDocument body;
+        body.Load(html, false);
+        CHtmlBodyOperations operations(body);
+        benchmark::DoNotOptimize(operations.RunOperation(SimplifyForEditor, BodyInnerHtml));
+    }
+}
+BENCHMARK(BM_SimplifyParagraphsReopeningFormatting)->ArgName("paragraphs")->Arg(300)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
+
 } // namespace

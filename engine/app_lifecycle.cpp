@@ -8,6 +8,8 @@
 #include "platform/file_operations.h"
 #include "text/native_path.h"
 #include "platform/registry.h"
+#include "platform/storecom/storecom.h"
+#include "platform/storecom/storestate.h"
 #include "system/autostart.h"
 #include "system/backups.h"
 #include "system/file_tests.h"
@@ -20,6 +22,7 @@
 #include "text/codepage.h"
 #include "system/path_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -72,6 +75,58 @@ std::u16string DecimalText(int number)
     return std::u16string(digits.begin(), digits.end());
 }
 
+// The lines named in a box, one each (kSettingsLinesMore after the first kSettingsLinesShown).
+std::u16string NamedLines(const std::vector<std::u16string>& lines)
+{
+    std::u16string text;
+    for (std::size_t i = 0; i < lines.size() && i < kSettingsLinesShown; ++i)
+        text += u"\r\n" + lines[i];
+    if (lines.size() > kSettingsLinesShown)
+        text += u"\r\n" + std::u16string(kSettingsLinesMore) + DecimalText(static_cast<int>(lines.size() - kSettingsLinesShown));
+    return text;
+}
+
+// The kept copies' names, joined for a box.
+std::u16string KeptNames(const std::vector<STR_KEPT_COPY>& kept)
+{
+    std::u16string names;
+    for (const STR_KEPT_COPY& copy : kept)
+        names += (names.empty() ? u"" : u", ") + FromNativePath(copy.keptName);
+    return names;
+}
+
+// Lines of a kept file that could not be read are named once, whoever kept the file as it was
+// (this start, or a tool or an earlier run that wrote the file since): the copies noted beside
+// it, and the lines of the file now when it could not be kept.
+void TellLinesLeftOut(CPrvxApp& app, std::vector<STR_KEPT_COPY> kept, const std::vector<std::u16string>& linesNow,
+                      const std::u16string& keptNow, const std::u16string& leftOutText, const std::u16string& keptAsText,
+                      const std::u16string& notKeptText, const std::u16string& details)
+{
+    // Kept before by this process (named then): named again while the file still holds them.
+    const std::string keptNowName = ToNativePath(keptNow);
+    if (!linesNow.empty() && !keptNow.empty() &&
+        std::none_of(kept.begin(), kept.end(), [&](const STR_KEPT_COPY& copy) { return copy.keptName == keptNowName; }))
+        kept.push_back(STR_KEPT_COPY{std::string(), keptNowName, linesNow});
+    std::vector<std::u16string> lines;
+    for (const STR_KEPT_COPY& copy : kept)
+        for (const std::u16string& line : copy.lines)
+            if (std::find(lines.begin(), lines.end(), line) == lines.end())
+                lines.push_back(line);
+    const bool notKept = !linesNow.empty() && keptNow.empty();
+    if (notKept)
+        for (const std::u16string& line : linesNow)
+            if (std::find(lines.begin(), lines.end(), line) == lines.end())
+                lines.push_back(line);
+    if (kept.empty() && !notKept)
+        return;
+    std::u16string text = leftOutText + NamedLines(lines) + u"\r\n";
+    if (!kept.empty())
+        text += u"\r\n" + keptAsText + KeptNames(kept) + u".";
+    if (notKept)
+        text += u"\r\n" + notKeptText;
+    app.ShowStartupBox(text, details);
+}
+
 // Lines of the settings' registry file that could not be read are named once, and the file as
 // it was is kept before anything writes it again.
 void TellSettingsLinesLeftOut(CPrvxApp& app)
@@ -80,19 +135,32 @@ void TellSettingsLinesLeftOut(CPrvxApp& app)
         return;
     const HKEY hive = app.m_Settings.m_allUsers == 1 ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
     const std::vector<std::u16string> lines = RegistryLinesNotRead(hive);
-    if (lines.empty())
-        return;
-    std::u16string text = kSettingsLinesLeftOutText;
-    for (std::size_t i = 0; i < lines.size() && i < kSettingsLinesShown; ++i)
-        text += u"\r\n" + lines[i];
-    if (lines.size() > kSettingsLinesShown)
-        text += u"\r\n" + std::u16string(kSettingsLinesMore) + DecimalText(static_cast<int>(lines.size() - kSettingsLinesShown));
-    const std::u16string kept = KeepRegistryHiveWithLinesNotRead(hive);
-    text += u"\r\n\r\n" + (kept.empty() ? std::u16string(kSettingsFileNotKept) : kSettingsFileKeptAs + kept + u".");
-    app.ShowStartupBox(text, kSettingsLinesDetails + FromNativePath(RegistryHiveFile(hive)));
+    const std::u16string kept = lines.empty() ? std::u16string() : KeepRegistryHiveWithLinesNotRead(hive);
+    TellLinesLeftOut(app, TakeRegistryKeptCopies(hive), lines, kept, kSettingsLinesLeftOutText, kSettingsFileKeptAs,
+                     kSettingsFileNotKept, kSettingsLinesDetails + FromNativePath(RegistryHiveFile(hive)));
 }
 
 } // namespace
+
+void TellStoreStateLinesLeftOut(CPrvxApp& app, const std::u16string& storeRoot)
+{
+    if (storeRoot.empty())
+        return;
+    const std::string file = ToNativePath(storeRoot) + (storeRoot.back() == u'/' ? "" : "/") + kStoreStateFileName;
+    std::vector<STR_KEPT_COPY> kept;
+    const std::string folder = file.substr(0, file.rfind('/') + 1);
+    for (std::string& name : TakeKeptCopyNotes(file)) {
+        // The lines are those the store left out of the kept copy.
+        CStoreStateFile copy(folder + name);
+        std::vector<std::u16string> lines;
+        if (copy.Load())
+            for (const std::string& line : copy.DamagedLines())
+                lines.push_back(NarrowToWide(line, kCodePageUtf8, kCodePageUtf8));
+        kept.push_back(STR_KEPT_COPY{file, std::move(name), std::move(lines)});
+    }
+    TellLinesLeftOut(app, std::move(kept), {}, {}, kStoreStateLinesLeftOutText, kStoreStateKeptAs, std::u16string(),
+                     kStoreStateLinesDetails + FromNativePath(file));
+}
 
 bool InitApplicationPaths(CPrvxApp& app, bool userIsAdmin)
 {
@@ -139,6 +207,7 @@ bool CheckMailClient(CPrvxApp& app, CMailStore& store, const std::function<void(
             app.ShowStartupBox(kNotShutDownText);
         return false;
     }
+    TellStoreStateLinesLeftOut(app, store.m_storeRoot);
     CFileVersionInfo version;
     app.m_strClientVersion.clear();
     if (version.Open(store.m_clientExePath))

@@ -56,6 +56,15 @@ inline constexpr char16_t kSettingsFileNotKept[] =
 inline constexpr char16_t kSettingsLinesDetails[] =
     u"A settings file may be damaged, or changed by hand. To use the kept file again, end the program and "
     u"give the kept file its old name.\r\nThe settings file: ";
+// Shown at start-up when lines of the store's record of read marks and deletions could not be
+// read (the stand-in's "Mail.StoreState"): the lines follow as for the settings, then where the
+// record as it was is kept.
+inline constexpr char16_t kStoreStateLinesLeftOutText[] =
+    u"Some lines of the mail store's record of read marks and deleted messages could not be read, and the "
+    u"marks they hold are left out (those messages show as they were before):";
+inline constexpr char16_t kStoreStateKeptAs[] = u"The record as it was is kept beside it as ";
+inline constexpr char16_t kStoreStateLinesDetails[] =
+    u"The record may be damaged, or changed by hand.\r\nThe record: ";
 // Shown at start-up when a list file (filters, scan history, name lists, checked folders,
 // originals folders, toolbar) is there but could not be read whole: one line per file follows, its
 // name and where it was kept. The details are short lines, so that the box stays narrow.
@@ -96,6 +105,11 @@ inline constexpr char16_t kDataFolderMissingText[] =
 // its box is shown again after each answer and a wait (the wait lets the windows work),
 // however the box was answered or closed, until the client has ended.
 bool CheckMailClient(CPrvxApp& app, CMailStore& store, const std::function<void()>& waitBetweenTries);
+
+// Names in a box, once, the lines of the store's record of read marks that could not be read and
+// where the record as it was is kept, for every copy kept (by a tool or an earlier run) since the
+// last time; nothing when there is none. CheckMailClient calls it once the store is found.
+void TellStoreStateLinesLeftOut(CPrvxApp& app, const std::u16string& storeRoot);
 
 // Filters, scan history, header names, attachment names, the settings mirror, the originals
 // folders and the results toolbar. A list file read only in part ("Checked.lst", which the

@@ -3,6 +3,7 @@
 // there is not lost without a word.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,5 +16,12 @@
 bool AppendErrorLogEntry(const std::u16string& path, const std::vector<std::u16string>& lines);
 
 // Who is told of an entry that could not be written (null: nobody). Called on the thread that
-// wrote the entry, for every such entry.
+// wrote the entry, for every such entry: with the log's path, and in the second form with the
+// entry's lines too (as given), so that one who can show them (a tool, on standard error) says
+// what the log could not keep.
 void SetErrorLogWatcher(std::function<void(const std::u16string& path)> watcher);
+void SetErrorLogWatcher(std::function<void(const std::u16string& path, const std::vector<std::u16string>& lines)> watcher);
+void SetErrorLogWatcher(std::nullptr_t);
+
+// How many entries this process could not write to an error log so far.
+std::size_t ErrorLogEntriesNotWritten();

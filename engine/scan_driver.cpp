@@ -263,6 +263,7 @@ void CScanDriver::StartScan()
     }
 
     m_FiltersLoggedGivingUp.clear();
+    m_nLogEntriesLostBefore = ErrorLogEntriesNotWritten();
     STR_SCAN_ITEM& scan = theApp.m_CurrentScan;
     scan.TotalScanned = 0;
     scan.TotalIgnored = 0;
@@ -296,7 +297,8 @@ void CScanDriver::StartScan()
     // end told those of the moment, before the worker had acted on anything).
     m_pResults->m_OnFinished = [this, worker = m_pResults.get()] {
         if (m_pResults.get() == worker && !theApp.m_bScanning)
-            m_host.SetStatusText(ScanEndStatusText(theApp.m_CurrentScan, m_bLastScanStopped),
+            m_host.SetStatusText(ScanEndStatusText(theApp.m_CurrentScan, m_bLastScanStopped,
+                                                   ErrorLogEntriesNotWritten() == m_nLogEntriesLostBefore),
                                  m_bLastScanStopped ? ScanStatusStopped : ScanStatusCompleted);
         if (m_OnWorkerFinished)
             m_OnWorkerFinished();
@@ -680,7 +682,7 @@ bool CScanDriver::AfterMessage()
     return IsStopRequested();
 }
 
-std::u16string ScanEndStatusText(const STR_SCAN_ITEM& scan, bool stopped)
+std::u16string ScanEndStatusText(const STR_SCAN_ITEM& scan, bool stopped, bool reasonsLogged)
 {
     std::u16string text = std::u16string(stopped ? u"Scan stopped. " : u"Scan completed. ") +
                           IntToText(scan.TotalDuplicates) + u" duplicates detected. " + u"Marked: " +
@@ -693,7 +695,9 @@ std::u16string ScanEndStatusText(const STR_SCAN_ITEM& scan, bool stopped)
         const int32_t refused =
             scan.DuplicatesHandled - scan.DuplicatesMarked - scan.DuplicatesDeleted - scan.DuplicatesDisplayed;
         if (refused > 0)
-            text += u" Not done: " + IntToText(refused) + u" (the reasons are in the error log).";
+            text += u" Not done: " + IntToText(refused) +
+                    (reasonsLogged ? u" (the reasons are in the error log)."
+                                   : u" (the error log cannot be written, so the reasons are not in it).");
     }
     return text;
 }
@@ -722,7 +726,7 @@ void CScanDriver::EndScan()
         m_host.SetProgress(100);
     }
     scan.ScanEnded = m_host.Now();
-    m_host.SetStatusText(ScanEndStatusText(scan, m_bLastScanStopped),
+    m_host.SetStatusText(ScanEndStatusText(scan, m_bLastScanStopped, ErrorLogEntriesNotWritten() == m_nLogEntriesLostBefore),
                          m_bLastScanStopped ? ScanStatusStopped : ScanStatusCompleted);
     m_host.UpdateScanSummary(3);
 }

@@ -59,8 +59,8 @@ void MoveOriginalsFoldersFirst(std::vector<STR_TREE_ITEM>& scanList, const std::
 // The status line at the end of a scan, and again when its worker is done: "Scan completed. "
 // (or "Scan stopped. "), the duplicates detected, and what was marked, deleted and displayed;
 // after a Mark or Delete scan that could not act on some duplicates, how many, and that the error
-// log tells why.
-std::u16string ScanEndStatusText(const STR_SCAN_ITEM& scan, bool stopped);
+// log tells why (or, reasonsLogged false, that the log could not be written).
+std::u16string ScanEndStatusText(const STR_SCAN_ITEM& scan, bool stopped, bool reasonsLogged = true);
 
 class CScanDriver {
 public:
@@ -118,6 +118,7 @@ private:
     bool m_bSlowedForLoad = false;
     COleDateTime m_LastThrottleWait;
     bool m_bLastScanStopped = false;        // the last scan ended by a stop
+    std::size_t m_nLogEntriesLostBefore = 0; // error-log entries not written before this scan
     std::u16string m_strLastFolderWritten;  // Debug/LastScannedFolder as last written
     // The folder and message about to be keyed, in the breadcrumb file while the scan runs and
     // in the settings store once it ends.

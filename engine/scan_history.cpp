@@ -11,6 +11,7 @@
 #include "text/date_time.h"
 #include "text/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -241,7 +242,16 @@ void AddErrorLogEnd(std::u16string& report, const std::u16string& errorsFile)
         AddLine(report, u"(The error log holds " + ULongToText(static_cast<unsigned long>(size)) +
                             u" bytes: only its last " + ULongToText(static_cast<unsigned long>(bytes.size())) +
                             u" bytes follow. The whole log: " + errorsFile + u")");
-    report += NarrowToWide(bytes, kCodePageUtf8, kCodePageUtf8);
+    // Carried whole: a NUL (a log end zero-filled by a crash) is written by its code, as the
+    // log's entries write other control characters, where the conversion would end the text.
+    for (std::size_t start = 0; start <= bytes.size();) {
+        const std::size_t nul = std::min(bytes.find('\0', start), bytes.size());
+        report += NarrowToWide(std::string_view(bytes).substr(start, nul - start), kCodePageUtf8, kCodePageUtf8);
+        if (nul == bytes.size())
+            break;
+        report += u"\\u0000";
+        start = nul + 1;
+    }
 }
 
 void GatherReportFacts(STR_REPORT_FACTS& facts, const CAppSettings& settings)

@@ -1,5 +1,7 @@
 #include "platform/inidocument.h"
 
+#include "text/kept_lines.h"
+
 #include <algorithm>
 
 #include "platform/namefold.h"
@@ -118,13 +120,9 @@ void CIniDocument::LoadText(std::string_view text)
         }
         wide = Utf8ToName(text);
     }
-    std::size_t pos = 0;
-    while (pos < wide.size()) {
-        std::size_t end = wide.find(u'\n', pos);
-        std::u16string line = wide.substr(pos, end == std::u16string::npos ? std::u16string::npos : end - pos);
-        pos = end == std::u16string::npos ? wide.size() : end + 1;
-        if (!line.empty() && line.back() == u'\r')
-            line.pop_back();
+    // CR LF, LF and a lone CR each end a line.
+    ForEachKeptLine<char16_t>(wide, [&](std::u16string_view view) {
+        std::u16string line(view);
         if (IsSectionHeader(line)) {
             IniSection& section = m_sections.emplace_back();
             section.name = SectionName(line);
@@ -135,7 +133,7 @@ void CIniDocument::LoadText(std::string_view text)
         } else {
             m_sections.back().lines.push_back(MakeLine(std::move(line)));
         }
-    }
+    });
 }
 
 std::string CIniDocument::SaveText() const

@@ -24,6 +24,7 @@
 
 #include "platform/file_operations.h"
 #include "platform/file_steps.h"
+#include "platform/kept_copies.h"
 #include "text/native_path.h"
 #include "platform/replacement_file.h"
 #include "platform/win_error.h"
@@ -60,15 +61,20 @@ constexpr std::size_t kDigestChars = 16;
 // The room that Change keeps in its buffers between calls.
 constexpr std::size_t kKeptBufferBytes = 1u << 16;
 
-// The line checksum: 16 lower-case hex digits of the text's XXH64.
-void Digest(std::string_view text, char (&out)[kDigestChars])
+// A checksum as 16 lower-case hex digits.
+void DigestText(unsigned long long value, char (&out)[kDigestChars])
 {
     static constexpr char kDigits[] = "0123456789abcdef";
-    unsigned long long value = XXH64(text.data(), text.size(), 0);
     for (int i = 15; i >= 0; --i) {
         out[i] = kDigits[value & 15];
         value >>= 4;
     }
+}
+
+// The line checksum: 16 lower-case hex digits of the text's XXH64.
+void Digest(std::string_view text, char (&out)[kDigestChars])
+{
+    DigestText(XXH64(text.data(), text.size(), 0), out);
 }
 
 // Reads the bytes from..to; false when a read failed (out then holds what came before).
@@ -409,29 +415,71 @@ void CJournaledFile::ReadJournalTail(off_t size)
     std::string tail;
     if (!ReadRange(m_journalFd, m_consumed, size, tail))
         return;
+    // CR LF, LF and a lone CR each end a line (a change line holds neither: both are escaped);
+    // what follows the last line end is a line still being written, or the remains of a cut write.
     std::size_t start = 0;
     std::size_t end;
-    while ((end = tail.find('\n', start)) != std::string::npos) {
-        std::string_view line(tail.data() + start, end - start);
+    while ((end = tail.find_first_of("\r\n", start)) != std::string::npos) {
+        ApplyCheckedRecords(std::string_view(tail.data() + start, end - start));
         start = end + 1;
-        // "<16 hex digits> <change>"; anything else is the remains of a cut write.
-        if (line.size() < 17 || line[16] != ' ')
-            continue;
-        std::string_view change = line.substr(17);
-        char digest[kDigestChars];
-        Digest(change, digest);
-        if (line.substr(0, kDigestChars) == std::string_view(digest, kDigestChars))
-            m_document->ApplyChange(change);
     }
     m_consumed += static_cast<off_t>(start);
     m_journalEndsClean = start == tail.size();
 }
 
+void CJournaledFile::ApplyCheckedRecords(std::string_view line)
+{
+    // "<16 hex digits> <change>"; anything else is the remains of a cut write. A line whose line
+    // end was lost holds a record and the next: each is found by its own checksum, which is
+    // carried along the line once (a damaged line costs what it is long).
+    const auto isDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    const auto matches = [](std::string_view digits, unsigned long long value) {
+        char digest[kDigestChars];
+        DigestText(value, digest);
+        return digits == std::string_view(digest, kDigestChars);
+    };
+    XXH64_state_t* const state = XXH64_createState();
+    if (state == nullptr)
+        return;
+    while (line.size() >= 17 && line[16] == ' ') {
+        const std::string_view digits = line.substr(0, kDigestChars);
+        if (matches(digits, XXH64(line.data() + 17, line.size() - 17, 0))) {
+            m_document->ApplyChange(line.substr(17));
+            break;
+        }
+        // The next record starts where "<16 hex digits> " follows a change whose checksum holds.
+        std::size_t split = std::string_view::npos;
+        XXH64_reset(state, 0);
+        std::size_t hashed = 17;
+        for (std::size_t at = line.find(' ', 17 + kDigestChars); at != std::string_view::npos; at = line.find(' ', at + 1)) {
+            const std::size_t next = at - kDigestChars;
+            if (!std::all_of(line.begin() + static_cast<std::ptrdiff_t>(next), line.begin() + static_cast<std::ptrdiff_t>(at),
+                             isDigit))
+                continue;
+            XXH64_update(state, line.data() + hashed, next - hashed);
+            hashed = next;
+            if (matches(digits, XXH64_digest(state))) {
+                split = next;
+                break;
+            }
+        }
+        if (split == std::string_view::npos)
+            break;
+        m_document->ApplyChange(line.substr(17, split - 17));
+        line.remove_prefix(split);
+    }
+    XXH64_freeState(state);
+}
+
 void CJournaledFile::Sync()
 {
     FileStamp journal = StampOf(m_journalPath);
-    if (!SameJournal(journal) || m_unreadable) {
-        FileStamp file = StampOf(m_path);
+    FileStamp file = StampOf(m_path);
+    // The file changed behind the journal (an edit by hand while this process runs): it is read
+    // again and the journal replayed onto it, so that a fold keeps the edit (replaying a change
+    // the file holds already changes nothing).
+    const bool changedBehind = m_loaded && SameJournal(journal) && !(file == m_fileStamp);
+    if (!SameJournal(journal) || m_unreadable || changedBehind) {
         if (!m_loaded || m_unreadable || !(file == m_fileStamp) || journal.exists || m_journalStamp.exists)
             ReloadAll(file, journal);
     }
@@ -500,7 +548,7 @@ long CJournaledFile::ChangeLocked(FunctionRef<long(const CJournaledDocument&, st
         UnlockFolder();
         return result;
     }
-    if (change.find('\n') != std::string::npos) {
+    if (change.find_first_of("\r\n") != std::string::npos) { // each ends a journal line
         UnlockFolder();
         return ERROR_INVALID_PARAMETER;
     }
@@ -607,6 +655,8 @@ bool CJournaledFile::KeepLocked()
     m_keptName = ToNativePath(kept);
     m_fileLeftOut = false;
     ReachFileStep("fold: damaged file kept");
+    // Named once to the user, whichever process kept it.
+    static_cast<void>(NoteKeptCopy(STR_KEPT_COPY{m_path, m_keptName, m_document->LinesLeftOut()}));
     return true;
 }
 

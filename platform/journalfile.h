@@ -9,7 +9,8 @@
 // an earlier change. Changes lock the folder that holds the file (flock), and so do reads that
 // find the journal or the file changed, so processes and threads see each other's changes at
 // their next access. An edit of the file by hand is seen at the next access when no journal is
-// pending, else once the journal has been folded in. The journal's first line holds a counter
+// pending, else at the next change or fold, which read the edited file again and replay the
+// journal onto it (so a fold never writes over an edit). The journal's first line holds a counter
 // of changes that every process maps and writers raise, so a read of unchanged data costs no
 // system call at all.
 #pragma once
@@ -63,6 +64,8 @@ public:
     // Whether the text last loaded held lines that the document could not take, which SaveText
     // therefore would not write again: the file is kept as it is before it is replaced.
     virtual bool LeftOutOfFile() const { return false; }
+    // The lines that LeftOutOfFile speaks of, as the user is told of them.
+    virtual std::vector<std::u16string> LinesLeftOut() const { return {}; }
     // The file was written whole from the document: nothing of it is left out any more.
     virtual void FileWritten() {}
 };
@@ -133,6 +136,7 @@ private:
     void Sync();
     void ReloadAll(const FileStamp& file, const FileStamp& journal);
     void ReadJournalTail(off_t size);
+    void ApplyCheckedRecords(std::string_view line);
     long ChangeLocked(FunctionRef<long(const CJournaledDocument&, std::string& change)> decide,
                       const FunctionRef<void(CJournaledDocument&)>* apply);
     [[nodiscard]] bool CompactLocked();

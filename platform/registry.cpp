@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "platform/journalfile.h"
+#include "platform/kept_copies.h"
 #include "platform/namefold.h"
 #include "text/native_path.h"
 #include "platform/platformroot.h"
 #include "platform/registryhive.h"
 #include "platform/utf8names.h"
+#include "text/block_file_reader.h"
 
 namespace {
 
@@ -358,6 +360,24 @@ std::u16string KeepRegistryHiveWithLinesNotRead(HKEY hive)
         return {};
     const std::string kept = file->KeepFileWithLinesLeftOut();
     return FromNativePath(kept);
+}
+
+std::vector<STR_KEPT_COPY> TakeRegistryKeptCopies(HKEY hive)
+{
+    std::vector<STR_KEPT_COPY> kept;
+    const std::string file = RegistryHiveFile(hive);
+    if (file.empty())
+        return kept;
+    const std::string folder = file.substr(0, file.rfind('/') + 1);
+    for (std::string& name : TakeKeptCopyNotes(file)) {
+        // The lines are those the hive leaves out of the kept copy.
+        CRegistryHive copy(RegistryRootName(hive));
+        std::string text;
+        if (ReadRegularFile(folder + name, text))
+            copy.LoadText(text);
+        kept.push_back(STR_KEPT_COPY{file, std::move(name), copy.LinesLeftOut()});
+    }
+    return kept;
 }
 
 bool IsRegistryHiveUnreadable(HKEY hive)

@@ -16,6 +16,7 @@
 #include <vector>
 #include <string_view>
 
+#include "platform/kept_copies.h"
 #include "platform/win_error.h"
 
 enum class HKEY : std::uint32_t {};
@@ -107,6 +108,10 @@ std::vector<std::u16string> RegistryLinesNotRead(HKEY hive);
 // (without its folder), the name it was kept under before by this process, or empty when nothing
 // was left out or it could not be kept.
 std::u16string KeepRegistryHiveWithLinesNotRead(HKEY hive);
+// The copies of the hive's file kept because of lines that could not be read, by this process or
+// any other (a tool's), that were not named yet (platform/kept_copies.h), oldest first, each with
+// those lines; they count as named afterwards.
+std::vector<STR_KEPT_COPY> TakeRegistryKeptCopies(HKEY hive);
 // True when the hive's file exists but cannot be read. Its keys then read as missing and every
 // change in the hive is refused (ERROR_ACCESS_DENIED), so that the file is never replaced.
 bool IsRegistryHiveUnreadable(HKEY hive);

@@ -6,6 +6,7 @@
 
 #include "platform/namefold.h"
 #include "platform/utf8names.h"
+#include "text/kept_lines.h"
 #include "text/nocase.h"
 
 namespace {
@@ -173,6 +174,16 @@ bool ReadQuoted(std::string_view line, std::size_t& pos, std::string& out)
         out += c;
     }
     return false;
+}
+
+constexpr char kHexDigitChars[] = "0123456789abcdefABCDEF";
+
+// The part of a value's text that can be a list of hex bytes ("41,42,43"): what follows it
+// is no part of the value.
+std::string_view HexListPart(std::string_view text)
+{
+    const std::size_t end = text.find_first_not_of("0123456789abcdefABCDEF, \t");
+    return end == std::string_view::npos ? text : text.substr(0, end);
 }
 
 bool ReadHexList(std::string_view text, std::string& out)
@@ -593,34 +604,19 @@ void CRegistryHive::LoadText(std::string_view text)
     }
 
     RegistryNode* current = nullptr;
-    std::string logical;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        std::string_view raw = text.substr(pos, end == std::string_view::npos ? text.npos : end - pos);
-        pos = end == std::string_view::npos ? text.size() : end + 1;
-        std::string_view line = TrimBlanks(raw);
-        if (!logical.empty()) {
-            logical += line;
-        } else {
-            logical.assign(line);
-        }
-        if (!logical.empty() && logical.back() == '\\' && logical.front() != '[') {
-            logical.pop_back();
-            if (pos < text.size())
-                continue;
-        }
+    // One entry: a key line, a value line (its continuation lines joined), a comment or the
+    // editor's header. Anything but blanks after the entry on its line makes the line damaged:
+    // the entry is read as far as it is whole, and the line is named.
+    const auto takeEntry = [&](std::string_view entry) {
         // Comments are skipped, and so is the editor's header in front of the first key; any other
         // line that is neither a key line nor a value line read whole is left out, and named.
-        std::string_view entry = logical;
-        if (entry.empty() || entry.front() == ';') {
-            logical.clear();
-            continue;
-        }
+        if (entry.empty() || entry.front() == ';')
+            return;
         if (!seenKey && entry.front() != '[' &&
             (entry.starts_with("Windows Registry Editor Version") || entry.starts_with("REGEDIT"))) {
-            logical.clear();
-            continue;
+            if (entry != "Windows Registry Editor Version 5.00" && entry != "REGEDIT4")
+                NoteDamagedLine(entry);
+            return;
         }
         if (entry.front() == '[') {
             seenKey = true;
@@ -632,7 +628,8 @@ void CRegistryHive::LoadText(std::string_view text)
             std::vector<std::u16string> path = SplitKeyPath(Utf8ToName(inner));
             current = nullptr;
             skippingDeepKey = false;
-            if (close == std::string_view::npos || path.empty() || !NamesEqual(path.front(), m_rootName))
+            if (close == std::string_view::npos || path.empty() || !NamesEqual(path.front(), m_rootName) ||
+                !IsBlankRest(entry.substr(close + 1)))
                 NoteDamagedLine(entry);
             if (!path.empty() && NamesEqual(path.front(), m_rootName)) {
                 path.erase(path.begin());
@@ -649,10 +646,10 @@ void CRegistryHive::LoadText(std::string_view text)
                     current = MakePath(path);
                 }
             }
-            logical.clear();
-            continue;
+            return;
         }
         bool read = false;
+        bool whole = false; // nothing but blanks follows the value read
         if (current != nullptr) {
             std::size_t at = 0;
             std::string name;
@@ -670,35 +667,42 @@ void CRegistryHive::LoadText(std::string_view text)
                     if (rest == "-") {
                         std::u16string folded = FoldName(valueName);
                         current->EraseValue(folded);
-                        read = true;
+                        read = whole = true;
                     } else if (!rest.empty() && rest.front() == '"' && ReadQuoted(rest, quoteAt, quoted)) {
                         SetValue(*current, valueName, kTypeString, WideBytes(Utf8ToName(quoted), true));
                         read = true;
+                        whole = IsBlankRest(rest.substr(quoteAt));
                     } else if (BeginsWithNoCaseA(rest, "dword:")) {
                         std::string_view digits = TrimBlanks(rest.substr(6));
+                        const std::size_t digitsEnd = std::min(digits.find_first_not_of(kHexDigitChars), digits.size());
                         std::uint32_t number = 0;
-                        auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), number, 16);
-                        if (!digits.empty() && digits.size() <= 8 && parsed.ec == std::errc() &&
-                            parsed.ptr == digits.data() + digits.size()) {
+                        auto parsed = std::from_chars(digits.data(), digits.data() + digitsEnd, number, 16);
+                        if (digitsEnd > 0 && digitsEnd <= 8 && parsed.ec == std::errc() &&
+                            parsed.ptr == digits.data() + digitsEnd) {
                             for (int i = 0; i < 4; ++i)
                                 data += static_cast<char>((number >> (8 * i)) & 0xFF);
                             SetValue(*current, valueName, kTypeDword, std::move(data));
                             read = true;
+                            whole = IsBlankRest(digits.substr(digitsEnd));
                         }
                     } else if (BeginsWithNoCaseA(rest, "hex:")) {
-                        if (ReadHexList(rest.substr(4), data)) {
+                        const std::string_view list = HexListPart(rest.substr(4));
+                        if (ReadHexList(list, data)) {
                             SetValue(*current, valueName, kTypeBinary, std::move(data));
                             read = true;
+                            whole = list.size() == rest.size() - 4;
                         }
                     } else if (BeginsWithNoCaseA(rest, "hex(")) {
                         std::size_t close = rest.find("):");
                         std::uint32_t type = 0;
                         if (close != std::string_view::npos) {
                             auto parsed = std::from_chars(rest.data() + 4, rest.data() + close, type, 16);
+                            const std::string_view list = HexListPart(rest.substr(close + 2));
                             if (parsed.ec == std::errc() && parsed.ptr == rest.data() + close &&
-                                ReadHexList(rest.substr(close + 2), data)) {
+                                ReadHexList(list, data)) {
                                 SetValue(*current, valueName, type, std::move(data));
                                 read = true;
+                                whole = list.size() == rest.size() - close - 2;
                             }
                         }
                     }
@@ -706,10 +710,31 @@ void CRegistryHive::LoadText(std::string_view text)
             }
         }
         // The values of a key left out for its depth are named with their key already.
-        if (!read && !(current == nullptr && skippingDeepKey))
+        if (!(read && whole) && !(current == nullptr && skippingDeepKey))
             NoteDamagedLine(entry);
+    };
+
+    // A value line ending in "\" goes on on the next line (the editor writes long binary values
+    // so); CR LF, LF and a lone CR each end a line.
+    std::string logical;
+    bool continued = false;
+    ForEachKeptLine(text, [&](std::string_view raw) {
+        std::string_view line = TrimBlanks(raw);
+        if (continued) {
+            logical += line;
+        } else {
+            logical.assign(line);
+        }
+        continued = !logical.empty() && logical.back() == '\\' && logical.front() != '[';
+        if (continued) {
+            logical.pop_back();
+            return;
+        }
+        takeEntry(logical);
         logical.clear();
-    }
+    });
+    if (continued)
+        takeEntry(logical);
 }
 
 void CRegistryHive::NoteDamagedLine(std::string_view line)

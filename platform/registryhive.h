@@ -121,6 +121,12 @@ public:
     // key of another hive with their key line), each cut to its first 200 characters.
     const std::vector<std::u16string>& DamagedLines() const { return m_damaged; }
     bool LeftOutOfFile() const override { return !m_leftOut.empty() || !m_damaged.empty(); }
+    std::vector<std::u16string> LinesLeftOut() const override
+    {
+        std::vector<std::u16string> lines = m_leftOut;
+        lines.insert(lines.end(), m_damaged.begin(), m_damaged.end());
+        return lines;
+    }
     void FileWritten() override
     {
         m_leftOut.clear();

@@ -7,6 +7,7 @@
 #include "platform/replacement_file.h"
 #include "text/block_file_reader.h"
 #include "text/codepage.h"
+#include "text/kept_lines.h"
 
 #include <cerrno>
 #include <cstring>
@@ -63,24 +64,20 @@ uint32_t ReadIndex(const std::string& folder, std::vector<IndexRow>& rows)
     if (static_cast<std::size_t>(got) == text.size())
         return ERROR_INVALID_DATA;
     text.resize(static_cast<std::size_t>(got));
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string_view line(text.data() + start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty())
-            continue;
+    // CR LF, LF and a lone CR each end a line.
+    bool valid = true;
+    ForEachKeptLine(text, [&](std::string_view line) {
+        if (line.empty() || !valid)
+            return;
         std::vector<std::string> fields = SplitChangeFields(line);
         if (fields.size() != 4 || fields[0].empty() || !IsPlainFileName(fields[1]) ||
-            fields[2].find('/') != std::string::npos)
-            return ERROR_INVALID_DATA;
+            fields[2].find('/') != std::string::npos) {
+            valid = false;
+            return;
+        }
         rows.push_back({ std::move(fields[0]), std::move(fields[1]), std::move(fields[2]), std::move(fields[3]) });
-    }
-    return ERROR_SUCCESS;
+    });
+    return valid ? ERROR_SUCCESS : ERROR_INVALID_DATA;
 }
 
 std::u16string Utf16(const std::string& text)

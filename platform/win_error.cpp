@@ -14,11 +14,10 @@ uint32_t WinErrorFromErrno(int error)
     case 0: return ERROR_SUCCESS;
     case ENOENT: return ERROR_FILE_NOT_FOUND;
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case EMFILE: return ERROR_TOO_MANY_OPEN_FILES;
     case EACCES:
     case EPERM:
-    case EISDIR: return ERROR_ACCESS_DENIED;
+    case EISDIR: return ERROR_ACCESS_DENIED; // as Windows answers a file call on a folder
     case EBADF: return ERROR_INVALID_HANDLE;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     case EXDEV: return ERROR_NOT_SAME_DEVICE;
@@ -38,8 +37,26 @@ uint32_t WinErrorFromErrno(int error)
     case EBUSY: return ERROR_BUSY;
     case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
-    default: return ERROR_INVALID_FUNCTION;
+    case EIO: return ERROR_IO_DEVICE;
+    case ENXIO: return ERROR_DEV_NOT_EXIST;
+    case ENODEV: return ERROR_BAD_UNIT;
+    case ENOMEDIUM: return ERROR_NOT_READY;
+    case EMLINK: return ERROR_TOO_MANY_LINKS;
+    case ETIMEDOUT: return ERROR_TIMEOUT;
+    case EUCLEAN: return ERROR_FILE_CORRUPT;
+    case ENOSYS: return ERROR_CALL_NOT_IMPLEMENTED;
+    case EFAULT: return ERROR_NOACCESS;
+    default:
+        // No Windows code says the same: the system's own error is kept.
+        if (error > 0 && static_cast<uint32_t>(error) <= kErrnoErrorLast - kErrnoErrorBase)
+            return kErrnoErrorBase + static_cast<uint32_t>(error);
+        return ERROR_INVALID_FUNCTION;
     }
+}
+
+int ErrnoOfWinError(uint32_t code)
+{
+    return code > kErrnoErrorBase && code <= kErrnoErrorLast ? static_cast<int>(code - kErrnoErrorBase) : 0;
 }
 
 uint32_t GetLastError()

@@ -37,9 +37,28 @@ constexpr uint32_t ERROR_CANTREAD = 1012;
 constexpr uint32_t ERROR_CANTWRITE = 1013;
 constexpr uint32_t ERROR_KEY_DELETED = 1018;
 constexpr uint32_t ERROR_CANT_RESOLVE_FILENAME = 1921;
+constexpr uint32_t ERROR_BAD_UNIT = 20;
+constexpr uint32_t ERROR_NOT_READY = 21;
+constexpr uint32_t ERROR_DEV_NOT_EXIST = 55;
+constexpr uint32_t ERROR_CALL_NOT_IMPLEMENTED = 120;
+constexpr uint32_t ERROR_NOACCESS = 998;
+constexpr uint32_t ERROR_IO_DEVICE = 1117;
+constexpr uint32_t ERROR_TOO_MANY_LINKS = 1142;
+constexpr uint32_t ERROR_FILE_CORRUPT = 1392;
+constexpr uint32_t ERROR_TIMEOUT = 1460;
 
-// The Windows error code for an errno value; ERROR_INVALID_FUNCTION for one without a match.
+// Error codes of the system's own errors that Windows has no code of the same meaning for: the
+// errno value above this base. They fit the 16 bits that an HRESULT carries of a Windows error,
+// above every code Windows gives, and read as the system's own text (SystemErrorMessage).
+constexpr uint32_t kErrnoErrorBase = 0xE000;
+constexpr uint32_t kErrnoErrorLast = 0xEFFF;
+
+// The Windows error code of the same meaning as an errno value, else kErrnoErrorBase plus the
+// errno value, so that every error reads as what it is; ERROR_SUCCESS for 0, and
+// ERROR_INVALID_FUNCTION only for a value no system gives (negative, or too large).
 uint32_t WinErrorFromErrno(int error);
+// The errno value that WinErrorFromErrno kept in a code, or 0 for a Windows code.
+int ErrnoOfWinError(uint32_t code);
 
 uint32_t GetLastError();
 void SetLastError(uint32_t error);

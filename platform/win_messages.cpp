@@ -2,7 +2,19 @@
 
 #include "platform/win_error.h"
 
+#include <cstring>
 #include <map>
+#include <string>
+
+namespace {
+
+std::u16string DecimalText(int number)
+{
+    const std::string digits = std::to_string(number);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+} // namespace
 
 std::u16string SystemErrorMessage(uint32_t code)
 {
@@ -39,7 +51,28 @@ std::u16string SystemErrorMessage(uint32_t code)
         {ERROR_CANTREAD, u"The configuration registry key could not be read."},
         {ERROR_CANTWRITE, u"The configuration registry key could not be written."},
         {ERROR_KEY_DELETED, u"Illegal operation attempted on a registry key that has been marked for deletion."},
+        {ERROR_BAD_UNIT, u"The system cannot find the device specified."},
+        {ERROR_NOT_READY, u"The device is not ready."},
+        {ERROR_DEV_NOT_EXIST, u"The specified network resource or device is no longer available."},
+        {ERROR_CALL_NOT_IMPLEMENTED, u"This function is not supported on this system."},
+        {ERROR_NOACCESS, u"Invalid access to memory location."},
+        {ERROR_IO_DEVICE, u"The request could not be performed because of an I/O device error."},
+        {ERROR_TOO_MANY_LINKS, u"An attempt was made to create more links on a file than the file system supports."},
+        {ERROR_FILE_CORRUPT, u"The file or directory is corrupted and unreadable."},
+        {ERROR_TIMEOUT, u"This operation returned because the timeout period expired."},
+        {ERROR_CANT_RESOLVE_FILENAME, u"The name of the file cannot be resolved by the system."},
     };
     auto it = texts.find(code);
-    return it == texts.end() ? std::u16string() : std::u16string(it->second);
+    if (it != texts.end())
+        return it->second;
+    // A system error without a Windows code of its meaning: the system's own text, in English
+    // whatever the locale (the untranslated text, not strerror's).
+    if (const int error = ErrnoOfWinError(code); error != 0) {
+        const char* text = ::strerrordesc_np(error);
+        if (text == nullptr)
+            return u"System error " + DecimalText(error) + u".";
+        std::u16string out(text, text + std::strlen(text));
+        return out + u".";
+    }
+    return std::u16string();
 }

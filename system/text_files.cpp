@@ -7,6 +7,7 @@
 #include "system/white_space.h"
 #include "text/block_file_reader.h"
 #include "text/codepage.h"
+#include "text/kept_lines.h"
 #include "text/nocase.h"
 
 #include <algorithm>
@@ -152,35 +153,31 @@ std::u16string FromUtf16LittleEndianBytes(const std::string& bytes, size_t offse
     return text;
 }
 
-// Text-mode reading: a CR directly before a LF is dropped.
-std::string WithoutCarriageReturnsBeforeLineFeeds(const std::string& bytes)
+// The end of the next piece of a line of at most the limit bytes; a piece cut by the limit ends
+// before a UTF-8 sequence that it would split.
+size_t NextPieceEnd(std::string_view line, size_t start, size_t limit)
 {
-    std::string result;
-    result.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            continue;
-        result += bytes[i];
-    }
-    return result;
-}
-
-// The end of the next piece of at most the limit bytes, through its line feed; a piece cut
-// by the limit ends before a UTF-8 sequence that it would split.
-size_t NextPieceEnd(const std::string& bytes, size_t start, size_t limit)
-{
-    const size_t newline = bytes.find('\n', start);
-    if (newline != std::string::npos && newline - start < limit)
-        return newline + 1;
-    size_t end = std::min(bytes.size(), start + limit);
-    if (end < bytes.size()) {
+    size_t end = std::min(line.size(), start + limit);
+    if (end < line.size()) {
         size_t cut = end;
-        while (cut > start && cut + 3 >= end && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+        while (cut > start && cut + 3 >= end && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
             --cut;
-        if (cut > start && cut != end && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0xC0)
+        if (cut > start && cut != end && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0xC0)
             end = cut;
     }
     return end;
+}
+
+// Whether the bytes hold a control character that no name holds (anything below a blank but a
+// TAB and the line ends): a line end changed into another byte, two names made one.
+bool HoldsControlInLine(std::string_view bytes)
+{
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && c != '\t' && c != '\r' && c != '\n')
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -304,7 +301,8 @@ bool ReadFileTail(const std::u16string& path, std::size_t mostBytes, std::string
         return false;
     }
     fileSize = static_cast<std::uint64_t>(size);
-    const std::uint64_t start = fileSize > mostBytes ? fileSize - mostBytes : 0;
+    // One byte more before the tail, when there is one, tells whether the tail starts a line.
+    const std::uint64_t start = fileSize > mostBytes ? fileSize - mostBytes - 1 : 0;
     try {
         bytes.resize(static_cast<std::size_t>(fileSize - start));
     } catch (const std::exception&) {
@@ -328,8 +326,16 @@ bool ReadFileTail(const std::u16string& path, std::size_t mostBytes, std::string
     }
     bytes.resize(done);
     if (start > 0) {
-        const std::size_t lineStart = bytes.find('\n');
-        bytes.erase(0, lineStart == std::string::npos ? bytes.size() : lineStart + 1);
+        // From the first line that starts among the bytes (CR LF, LF or a lone CR ends the one
+        // before); with no line end among them, the one line they cut is carried from its first
+        // whole character.
+        std::size_t lineStart = NextKeptLineStart(bytes, 0);
+        if (lineStart == std::string::npos) {
+            lineStart = 1;
+            while (lineStart < bytes.size() && lineStart < 4 && (static_cast<unsigned char>(bytes[lineStart]) & 0xC0) == 0x80)
+                ++lineStart;
+        }
+        bytes.erase(0, std::min(lineStart, bytes.size()));
     }
     return true;
 }
@@ -378,14 +384,9 @@ void ReadLinesToArray(const std::u16string& path, std::vector<std::u16string>& l
         std::string bytes;
         if (!ReadWholeFile(path, bytes, kSmallFileMostBytes))
             return;
-        bytes = WithoutCarriageReturnsBeforeLineFeeds(bytes);
-        size_t start = 0;
-        while (start < bytes.size()) {
-            const size_t newline = bytes.find('\n', start);
-            const size_t end = newline == std::string::npos ? bytes.size() : newline;
-            lines.push_back(NarrowToWide(std::string_view(bytes).substr(start, end - start), GetACP(), kCodePageUtf8));
-            start = end + 1;
-        }
+        ForEachKeptLine(bytes, [&](std::string_view line) {
+            lines.push_back(NarrowToWide(line, GetACP(), kCodePageUtf8));
+        });
     } catch (...) {
     }
 }
@@ -403,25 +404,27 @@ bool LoadTextFileLines(const std::u16string& path, std::vector<std::u16string>& 
         // An editor may put a byte-order mark before the first name, which is no part of it.
         if (bytes.starts_with("\xEF\xBB\xBF"))
             bytes.erase(0, 3);
-        const bool whole = IsUtf8WithoutNul(bytes);
-        bytes = WithoutCarriageReturnsBeforeLineFeeds(bytes);
+        const bool whole = IsUtf8WithoutNul(bytes) && !HoldsControlInLine(bytes);
         std::unordered_set<std::u16string> seen;
-        size_t start = 0;
-        while (start < bytes.size()) {
-            const size_t end = NextPieceEnd(bytes, start, kLinePieceBytes);
-            const std::string_view piece = std::string_view(bytes).substr(start, end - start);
-            start = end;
-            std::u16string line = TrimTrailingWhiteSpace(NarrowToWide(piece, kCodePageUtf8, kCodePageUtf8));
-            if (line.empty())
-                continue;
-            if (lowerCase)
-                line = ToLowerW(line);
-            if (skipDuplicates && !seen.insert(line).second)
-                continue;
-            list.push_back(std::move(line));
-            if (maximum >= 0 && list.size() == static_cast<size_t>(maximum))
-                break;
-        }
+        bool full = false;
+        // CR LF, LF and a lone CR each end a line, and a line longer than a piece goes on as the
+        // next entry.
+        ForEachKeptLine(bytes, [&](std::string_view fileLine) {
+            for (size_t start = 0; start < fileLine.size() && !full;) {
+                const size_t end = NextPieceEnd(fileLine, start, kLinePieceBytes);
+                const std::string_view piece = fileLine.substr(start, end - start);
+                start = end;
+                std::u16string line = TrimTrailingWhiteSpace(NarrowToWide(piece, kCodePageUtf8, kCodePageUtf8));
+                if (line.empty())
+                    continue;
+                if (lowerCase)
+                    line = ToLowerW(line);
+                if (skipDuplicates && !seen.insert(line).second)
+                    continue;
+                list.push_back(std::move(line));
+                full = maximum >= 0 && list.size() == static_cast<size_t>(maximum);
+            }
+        });
         return whole;
     } catch (...) {
         return false;

@@ -48,8 +48,9 @@ std::u16string ReadTextFileWithCodePage(const std::u16string& path, unsigned cod
 // empty file and an unreadable one are told apart.
 [[nodiscard]] bool ReadFileBytes(const std::u16string& path, std::string& bytes);
 // The end of a file: its last mostBytes bytes, from the first line start among them (so that no
-// line comes cut), or the whole file when it is not larger; fileSize its whole size. False (bytes
-// empty) when it cannot be opened or read.
+// line comes cut; CR LF, LF and a lone CR end a line), or the whole file when it is not larger;
+// fileSize its whole size. Bytes that hold no line end are one line's end: they come from their
+// first whole UTF-8 character. False (bytes empty) when it cannot be opened or read.
 [[nodiscard]] bool ReadFileTail(const std::u16string& path, std::size_t mostBytes, std::string& bytes,
                                 std::uint64_t& fileSize);
 // The whole file unchanged; empty when it cannot be read.
@@ -62,15 +63,17 @@ std::unique_ptr<char[]> ReadFileToBuffer(const std::u16string& path, size_t& len
 // The whole file as UTF-16 little-endian units, without looking for a byte-order mark.
 std::u16string ReadUtf16TextFile(const std::u16string& path);
 
-// Each line of the file (CR LF or LF ends a line) in the ANSI code page, in order.
+// Each line of the file (CR LF, LF or a lone CR ends a line) in the ANSI code page, in order.
 void ReadLinesToArray(const std::u16string& path, std::vector<std::u16string>& lines);
 
-// Reads a name list: UTF-8 lines (a leading byte-order mark skipped) of at most 1023 bytes (a longer line continues as the next
-// entry, never in the middle of a character), trailing white space removed, empty lines
-// skipped; optionally lower-cased (A-Z) and without duplicates; stops when the list holds
-// the maximum (negative: no maximum). A missing file, or one that cannot be read, leaves the
-// list as it was. False when the file is there but was not read whole: it cannot be read, or it
-// holds bytes that are not UTF-8 or a NUL (those lines come out changed).
+// Reads a name list: UTF-8 lines (CR LF, LF or a lone CR ends a line; a leading byte-order mark
+// skipped) of at most 1023 bytes (a longer line continues as the next entry, never in the middle
+// of a character), trailing white space removed, empty lines skipped; optionally lower-cased
+// (A-Z) and without duplicates; stops when the list holds the maximum (negative: no maximum). A
+// missing file, or one that cannot be read, leaves the list as it was. False when the file is
+// there but was not read whole: it cannot be read, or it holds bytes that are not UTF-8, a NUL or
+// another control character that no name holds (a line end changed into another byte: those
+// lines come out changed).
 [[nodiscard]] bool LoadTextFileLines(const std::u16string& path, std::vector<std::u16string>& list, bool skipDuplicates,
                        bool lowerCase, int maximum);
 

@@ -11,6 +11,7 @@
 //
 // KEY is a hive's name ("HKEY_CURRENT_USER" or "HKCU", ...) followed by "\" and the key path.
 #include "tools/tool_usage.h"
+#include "platform/kept_copies.h"
 
 #include <charconv>
 #include <cstdint>
@@ -204,6 +205,9 @@ int Delete(int argc, char** argv)
 int main(int argc, char** argv)
 {
     FillClosedStandardDescriptors();
+    // A file kept because lines of it could not be read is named here as well as at the program's
+    // next start.
+    TellKeptCopiesOnStandardError();
     if (const std::optional<int> exit = UsageExit(argc, argv, kUsage, {}))
         return *exit;
     if (argc < 2)

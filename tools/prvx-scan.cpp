@@ -17,6 +17,7 @@
 // another program holds (60 seconds by default) before it is left undone.
 #include "text/block_file_reader.h"
 #include "engine/app_lifecycle.h"
+#include "platform/kept_copies.h"
 #include "engine/error_log.h"
 #include "engine/filters.h"
 #include "engine/folder_tree.h"
@@ -266,14 +267,18 @@ int Run(const STR_SCAN_OPTIONS& options)
     LoadOriginalsFolders(theApp.m_strFoldersFile, theApp.m_OriginalsFolders);
 
     // Refusals and errors go to the error log; when it cannot be written (a full, read-only or
-    // removed data folder) they would go nowhere, so the first such entry is told here.
-    SetErrorLogWatcher([](const std::u16string& path) {
+    // removed data folder) they would go nowhere, so that is told once, and each entry here.
+    SetErrorLogWatcher([](const std::u16string& path, const std::vector<std::u16string>& lines) {
         static std::atomic<bool> told{false};
         if (!told.exchange(true))
             std::fprintf(stderr,
-                         "prvx-scan: the error log %s cannot be written: the errors and refusals of this run are "
-                         "not recorded\n",
+                         "prvx-scan: the error log %s cannot be written: the errors and refusals of this run "
+                         "follow here\n",
                          Shown(path).c_str());
+        std::string entry;
+        for (const std::u16string& line : lines)
+            entry += "prvx-scan: " + Shown(line) + "\n";
+        std::fputs(entry.c_str(), stderr);
     });
     theApp.m_MailStore.ReadDatabase(0);
     if (theApp.m_MailStore.m_folders.empty()) {
@@ -360,6 +365,9 @@ int Run(const STR_SCAN_OPTIONS& options)
 int main(int argc, char** argv)
 {
     FillClosedStandardDescriptors();
+    // A file kept because lines of it could not be read is named here as well as at the program's
+    // next start.
+    TellKeptCopiesOnStandardError();
     if (AsksForUsage(argc, argv))
         return Usage(true);
     STR_SCAN_OPTIONS options;

@@ -1,6 +1,7 @@
 // prvx-storedump [PLATFORM_ROOT]: shows what start-up finds of the mail client and its store:
 // the client's path, the store root, the database, the client checks and the folder records.
 #include "platform/fd_io.h"
+#include "platform/kept_copies.h"
 #include "platform/jet.h"
 #include "store/mailstore.h"
 #include "store/mailstoreservices.h"
@@ -87,6 +88,9 @@ std::string DatabaseProblem(const std::string& path)
 int main(int argc, char** argv)
 {
     FillClosedStandardDescriptors();
+    // A file kept because lines of it could not be read is named here as well as at the program's
+    // next start.
+    TellKeptCopiesOnStandardError();
     constexpr char kUsage[] = "usage: prvx-storedump [PLATFORM_ROOT]\n";
     if (const std::optional<int> exit = UsageExit(argc, argv, kUsage, {}))
         return *exit;

@@ -16,10 +16,78 @@
 #include <new>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace {
 
 thread_local HtmlParseStats t_stats;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PRVX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PRVX_ASAN 1
+#endif
+#endif
+#ifdef PRVX_ASAN
+extern "C" void __asan_poison_memory_region(void const volatile* address, size_t size);
+extern "C" void __asan_unpoison_memory_region(void const volatile* address, size_t size);
+#endif
+
+// The slabs of the arenas (below), kept by a thread between its parses: each parse takes its slabs
+// from here and gives them back, so that a run of parses (an editor operation parses once per
+// element it changes) maps and unmaps no memory. A slab cost a mapping, a fill and, when given
+// back to the system, the flushing of every processor's address cache: more than a small parse
+// takes itself. Up to kKeptSlabs stay (what a tree of some thousand elements takes); a slab
+// kept is out of bounds for the sanitizer until it is taken again.
+class CSlabPool {
+public:
+    static constexpr size_t kSlabBytes = 64u << 10; // a slab is aligned on its size
+    static constexpr size_t kKeptSlabs = 64;
+
+    ~CSlabPool()
+    {
+        for (void* slab : m_slabs) {
+            Unpoison(slab);
+            std::free(slab);
+        }
+    }
+
+    // A slab, or null when memory ran out.
+    void* Take()
+    {
+        if (m_slabs.empty())
+            return std::aligned_alloc(kSlabBytes, kSlabBytes);
+        void* slab = m_slabs.back();
+        m_slabs.pop_back();
+        Unpoison(slab);
+        return slab;
+    }
+
+    void Give(void* slab)
+    {
+        if (m_slabs.size() >= kKeptSlabs) {
+            std::free(slab);
+            return;
+        }
+        m_slabs.push_back(slab);
+#ifdef PRVX_ASAN
+        __asan_poison_memory_region(slab, kSlabBytes);
+#endif
+    }
+
+private:
+    static void Unpoison([[maybe_unused]] void* slab)
+    {
+#ifdef PRVX_ASAN
+        __asan_unpoison_memory_region(slab, kSlabBytes);
+#endif
+    }
+
+    std::vector<void*> m_slabs;
+};
+
+thread_local CSlabPool t_slabPool;
 
 // Every block gumbo allocates during one parse: the whole output goes at once when the arena
 // does (gumbo's own release recurses once per nesting level), and the memory gumbo holds is known
@@ -40,7 +108,7 @@ public:
             head_ = next;
         }
         for (const uintptr_t slab : slabs_)
-            std::free(reinterpret_cast<void*>(slab));
+            t_slabPool.Give(reinterpret_cast<void*>(slab));
     }
 
     void Options(GumboOptions& options)
@@ -65,7 +133,7 @@ private:
     static constexpr size_t kGrain = alignof(std::max_align_t);
     static constexpr size_t kSmallLimit = 256;                // largest size of a slab's block
     static constexpr size_t kClasses = kSmallLimit / kGrain;
-    static constexpr size_t kSlabBytes = 64u << 10;           // a slab is aligned on its size
+    static constexpr size_t kSlabBytes = CSlabPool::kSlabBytes;
     // A slab starts with its size class, so a block's class is found from its address.
     static constexpr size_t kSlabHeader = kGrain;
 
@@ -108,7 +176,7 @@ private:
             return slot;
         }
         if (rest_[sizeClass] < size) {
-            void* slab = std::aligned_alloc(kSlabBytes, kSlabBytes);
+            void* slab = t_slabPool.Take();
             if (slab == nullptr) {
                 live_ -= size;
                 throw std::bad_alloc();
@@ -116,7 +184,7 @@ private:
             try {
                 slabs_.insert(reinterpret_cast<uintptr_t>(slab));
             } catch (...) {
-                std::free(slab);
+                t_slabPool.Give(slab);
                 live_ -= size;
                 throw;
             }

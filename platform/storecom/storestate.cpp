@@ -4,13 +4,22 @@
 #include "platform/file_operations.h"
 #include "platform/file_steps.h"
 #include "text/native_path.h"
+#include "platform/kept_copies.h"
 #include "platform/replacement_file.h"
+#include "platform/trash.h"
+#include "text/codepage.h"
+#include "text/kept_lines.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <sstream>
+#include <filesystem>
+#include <memory>
 #include <thread>
+#include <unordered_set>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,7 +28,26 @@
 
 namespace {
 
-bool ReadNumber(const std::string& text, std::size_t& at, uint32_t& value)
+// The state file is read in blocks of this size.
+constexpr std::size_t kReadBlockBytes = std::size_t{1} << 20;
+// A trash record is a few lines; a larger file in its place is not one.
+constexpr int64_t kTrashInfoMostBytes = 64 * 1024;
+// The damaged lines held to be named and checked against a kept copy, in bytes: a file of
+// nothing but damage (another file in its place) is kept whole all the same.
+constexpr std::size_t kDamagedMostBytes = std::size_t{16} << 20;
+// The damaged lines named to the user, each cut to its first characters.
+constexpr std::size_t kDamagedLinesNamed = 100;
+constexpr std::size_t kNamedLineChars = 200;
+
+// A damaged line as the user is told of it: its UTF-8, cut.
+std::u16string NamedLine(std::string_view line)
+{
+    std::u16string named = NarrowToWide(line.substr(0, kNamedLineChars * 3), kCodePageUtf8, kCodePageUtf8);
+    named.resize(std::min(named.size(), kNamedLineChars));
+    return named;
+}
+
+bool ReadNumber(std::string_view text, std::size_t& at, uint32_t& value)
 {
     while (at < text.size() && text[at] == ' ')
         ++at;
@@ -30,24 +58,110 @@ bool ReadNumber(const std::string& text, std::size_t& at, uint32_t& value)
     return true;
 }
 
-// Whether each of the lines is a line of the text.
-bool HoldsEveryLine(const std::string& text, const std::vector<std::string>& lines)
+// Calls visit(line) for each line of the file, read in blocks (the file may be far larger than
+// what is worth holding whole). False when it cannot be opened or read (errno set).
+template <typename Visit>
+bool ForEachFileLine(const std::string& path, Visit&& visit)
 {
-    std::vector<std::string_view> held;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string_view line(text.data() + start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        held.push_back(line);
-        start = end + 1;
-    }
-    std::sort(held.begin(), held.end());
-    for (const std::string& line : lines)
-        if (!std::binary_search(held.begin(), held.end(), std::string_view(line)))
+    const int fd = OpenRegularFileForReading(path);
+    if (fd < 0)
+        return false;
+    CKeptLineSplitter<char> lines;
+    std::string block(kReadBlockBytes, '\0');
+    for (;;) {
+        const ssize_t got = ::read(fd, block.data(), block.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
             return false;
+        }
+        if (got == 0)
+            break;
+        lines.Feed(std::string_view(block.data(), static_cast<std::size_t>(got)), visit);
+    }
+    lines.Finish(visit);
+    ::close(fd);
+    return true;
+}
+
+// Whether each of the lines is a line of the file.
+bool HoldsEveryLine(const std::string& path, const std::vector<std::string>& lines)
+{
+    std::unordered_set<std::string_view> missing(lines.begin(), lines.end());
+    return ForEachFileLine(path, [&](std::string_view line) { missing.erase(line); }) && missing.empty();
+}
+
+// Whether a deleted file's former path names a message file (".eml" or ".rss", as the store
+// lists them): what the store writes in a deletion line, so that anything after it is not.
+bool IsMessageFilePath(std::string_view path)
+{
+    if (path.size() < 5 || path[path.size() - 4] != '.' || path[path.size() - 5] == '/')
+        return false;
+    const auto isExtension = [](std::string_view text) {
+        std::string extension(text);
+        for (char& c : extension)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return extension == ".eml" || extension == ".rss";
+    };
+    if (!isExtension(path.substr(path.size() - 4)))
+        return false;
+    // A message file's name followed at once by the start of a record ("D 2 7 ") is a line
+    // whose line end was lost, not a folder's name.
+    for (std::size_t at = 0; at + 7 <= path.size(); ++at)
+        if (isExtension(path.substr(at, 4)) && (path[at + 4] == 'D' || path[at + 4] == 'S') && path[at + 5] == ' ' &&
+            path[at + 6] >= '0' && path[at + 6] <= '9')
+            return false;
+    return true;
+}
+
+int HexValue(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// A "%XX"-encoded path as trash records hold it, decoded.
+std::string PercentDecoded(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The former paths of the entries in the trash, as their records name them; false when the
+// trash's records cannot be listed (then nothing can be told settled).
+bool TrashedPaths(std::unordered_set<std::string>& paths)
+{
+    const std::string trash = GetTrashFolder();
+    if (trash.empty())
+        return false;
+    const std::string info = trash + "/info";
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(info.c_str()), ::closedir);
+    if (dir == nullptr)
+        return false;
+    while (const dirent* item = ::readdir(dir.get())) {
+        const std::string_view name(item->d_name);
+        if (!name.ends_with(".trashinfo"))
+            continue;
+        std::string text;
+        if (!ReadRegularFile(info + "/" + std::string(name), text, kTrashInfoMostBytes))
+            continue;
+        ForEachKeptLine(text, [&](std::string_view line) {
+            if (line.starts_with("Path="))
+                paths.insert(PercentDecoded(line.substr(5)));
+        });
+    }
     return true;
 }
 
@@ -101,6 +215,9 @@ bool CStoreStateFile::Load()
     m_states.clear();
     m_deleted.clear();
     m_damaged.clear();
+    m_damagedBytes = 0;
+    m_damagedUnheld = false;
+    m_settledKnown = false;
     m_fileRecords = 0;
     m_unreadable = false;
     // Anything but a regular file (or a link to one) in its place cannot be the state file.
@@ -109,40 +226,100 @@ bool CStoreStateFile::Load()
         m_unreadable = true;
         return false;
     }
-    std::string text;
-    if (!ReadRegularFile(m_path, text, kSmallFileMostBytes)) {
-        m_unreadable = errno != ENOENT;
-        return !m_unreadable;
-    }
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
+    // Each line holds one record; anything but blanks after it makes the line damaged: the
+    // record is taken when it is whole (a state line), and the line is kept and named.
+    const std::string_view firstLine(kFirstLine, sizeof kFirstLine - 2); // without its LF
+    const bool read = ForEachFileLine(m_path, [&](std::string_view line) {
+        if (line.empty())
+            return;
+        if (line[0] == '#') {
+            if (line.starts_with(firstLine) && !IsBlankRest(line.substr(firstLine.size())))
+                NoteDamaged(line);
+            return;
+        }
         std::size_t at = 1;
         uint32_t folder = 0, message = 0, state = 0;
         const bool known = line.size() >= 2 && (line[0] == 'S' || line[0] == 'D');
         if (!known || !ReadNumber(line, at, folder) || !ReadNumber(line, at, message) ||
             (line[0] == 'S' && !ReadNumber(line, at, state))) {
-            m_damaged.push_back(line);
-            continue;
+            NoteDamaged(line);
+            return;
         }
-        ++m_fileRecords;
         if (line[0] == 'D') {
-            m_deleted[{folder, message}] = at < line.size() ? line.substr(at + 1) : std::string();
-            continue;
+            // The former path runs to the end of the line and names a message file.
+            std::string_view path = at < line.size() ? line.substr(at + 1) : std::string_view();
+            while (!path.empty() && (path.back() == ' ' || path.back() == '\t'))
+                path.remove_suffix(1);
+            if (!IsMessageFilePath(path)) {
+                NoteDamaged(line);
+                return;
+            }
+            ++m_fileRecords;
+            m_deleted[{folder, message}] = std::string(path);
+            return;
         }
+        if (!IsBlankRest(line.substr(at)))
+            NoteDamaged(line);
+        ++m_fileRecords;
         // A state written after the message's deletion: the id names a file again.
         m_deleted.erase({folder, message});
         m_states[{folder, message}] = state;
+    });
+    if (!read) {
+        m_states.clear();
+        m_deleted.clear();
+        m_damaged.clear();
+        m_fileRecords = 0;
+        m_unreadable = errno != ENOENT;
+        return !m_unreadable;
     }
     return true;
+}
+
+void CStoreStateFile::NoteDamaged(std::string_view line)
+{
+    if (m_damagedBytes + line.size() > kDamagedMostBytes) {
+        m_damagedUnheld = true;
+        return;
+    }
+    m_damagedBytes += line.size();
+    m_damaged.emplace_back(line);
+}
+
+bool CStoreStateFile::NeedsRewrite() const
+{
+    return m_fileRecords > m_states.size() + m_deleted.size() || !m_damaged.empty() || m_damagedUnheld ||
+           HoldsSettledDeletions();
+}
+
+bool CStoreStateFile::HoldsSettledDeletions() const
+{
+    if (m_deleted.empty())
+        return false;
+    if (!m_settledKnown) {
+        m_settled.clear();
+        std::unordered_set<std::string> trashed;
+        bool listed = false;
+        for (const auto& [key, path] : m_deleted) {
+            struct stat info {};
+            if (::stat(path.c_str(), &info) == 0) {
+                m_settled.emplace_back(key, false); // brought back: the id names a file again
+                continue;
+            }
+            if (errno != ENOENT)
+                continue;
+            if (!listed && !TrashedPaths(trashed))
+                break; // the trash cannot be read: nothing else is told settled
+            listed = true;
+            // The trash's record names the path as made absolute and plain ("." and ".." gone).
+            std::error_code error;
+            const std::string plain = std::filesystem::absolute(path, error).lexically_normal().string();
+            if (trashed.count(path) == 0 && (error || trashed.count(plain) == 0))
+                m_settled.emplace_back(key, true); // neither in its folder nor in the trash
+        }
+        m_settledKnown = true;
+    }
+    return !m_settled.empty();
 }
 
 bool CStoreStateFile::Save()
@@ -153,18 +330,31 @@ bool CStoreStateFile::Save()
     // (Once for the same damage: a Save that failed after the keeping keeps nothing again.)
     // A copy kept by a run that ended before it wrote the file serves too (the file differs from
     // it only by the changes appended since).
-    if (!m_damaged.empty() && m_damaged != m_keptDamage) {
+    if ((!m_damaged.empty() || m_damagedUnheld) && (m_damaged != m_keptDamage || m_damagedUnheld)) {
         std::u16string kept = HighestNumberedFile(FromNativePath(m_path));
-        std::string copy;
-        if (kept.empty() || !ReadRegularFile(ToNativePath(kept), copy, kSmallFileMostBytes) ||
-            !HoldsEveryLine(copy, m_damaged))
+        if (m_damagedUnheld || kept.empty() || !HoldsEveryLine(ToNativePath(kept), m_damaged))
             kept = KeepNumberedFile(FromNativePath(m_path), KeepBy::Copy);
         if (kept.empty())
             return false;
         const std::size_t slash = m_path.rfind('/');
-        m_keptCopy = m_path.substr(0, slash + 1) + ToNativePath(kept.substr(kept.rfind(u'/') + 1));
+        const std::string keptName = ToNativePath(kept.substr(kept.rfind(u'/') + 1));
+        m_keptCopy = m_path.substr(0, slash + 1) + keptName;
         m_keptDamage = m_damaged;
         ReachFileStep("state: damaged file kept");
+        // Named once to the user, whichever process kept it.
+        STR_KEPT_COPY note{m_path, keptName, {}};
+        for (std::size_t i = 0; i < m_damaged.size() && i < kDamagedLinesNamed; ++i)
+            note.lines.push_back(NamedLine(m_damaged[i]));
+        static_cast<void>(NoteKeptCopy(note));
+    }
+    // Deletion records that nothing needs any more go (with the state of a message gone for good).
+    if (HoldsSettledDeletions()) {
+        for (const auto& [key, gone] : m_settled) {
+            m_deleted.erase(key);
+            if (gone)
+                m_states.erase(key);
+        }
+        m_settled.clear();
     }
     std::ostringstream text;
     text << kFirstLine;
@@ -177,6 +367,8 @@ bool CStoreStateFile::Save()
         return false;
     ReachFileStep("state: file replaced");
     m_damaged.clear();
+    m_damagedBytes = 0;
+    m_damagedUnheld = false;
     m_fileRecords = m_states.size() + m_deleted.size();
     return true;
 }
@@ -253,20 +445,23 @@ bool CStoreStateFile::AppendState(uint32_t folderId, uint32_t messageId, uint32_
         return false;
     m_deleted.erase({folderId, messageId});
     m_states[{folderId, messageId}] = state;
+    m_settledKnown = false;
     return true;
 }
 
 bool CStoreStateFile::AppendDeleted(uint32_t folderId, uint32_t messageId, const std::string& formerPath)
 {
-    // A line break in the path would split the record: such a deletion is recorded in memory
-    // only (the trash's own record names the path).
-    if (formerPath.find_first_of("\r\n") != std::string::npos) {
+    // A line break in the path would split the record, and a path that does not name a message
+    // file would read as a damaged line: such a deletion is recorded in memory only (the trash's
+    // own record names the path).
+    if (formerPath.find_first_of("\r\n") != std::string::npos || !IsMessageFilePath(formerPath)) {
         errno = EINVAL;
         return false;
     }
     if (!AppendLine("D " + std::to_string(folderId) + ' ' + std::to_string(messageId) + ' ' + formerPath))
         return false;
     m_deleted[{folderId, messageId}] = formerPath;
+    m_settledKnown = false;
     return true;
 }
 
@@ -282,14 +477,17 @@ bool CStoreStateFile::FindState(uint32_t folderId, uint32_t messageId, uint32_t&
 void CStoreStateFile::SetState(uint32_t folderId, uint32_t messageId, uint32_t state)
 {
     m_states[{folderId, messageId}] = state;
+    m_settledKnown = false;
 }
 
 void CStoreStateFile::RecordDeleted(uint32_t folderId, uint32_t messageId, const std::string& formerPath)
 {
     m_deleted[{folderId, messageId}] = formerPath;
+    m_settledKnown = false;
 }
 
 bool CStoreStateFile::ForgetDeleted(uint32_t folderId, uint32_t messageId)
 {
+    m_settledKnown = false;
     return m_deleted.erase({folderId, messageId}) != 0;
 }

@@ -2,13 +2,19 @@
 // the store database. Lines: "S folder message state" and "D folder message path" (the deleted
 // file's former path) (numbers in decimal). A deleted message keeps its state line, so that a file
 // brought back from the trash has the state it had; its deletion record goes once the id names a
-// file again.
+// file again, and once the file is gone for good (the trash was emptied), with its state line.
 //
 // Each change is one line appended to the file with a single write, so that a change answered as
 // made is in the file (a later line of a message stands for it; a state line after a deletion
 // line of the message ends the deletion). The file is written again whole (temporary file,
 // flushed, renamed) only to drop the lines that later ones stand for; a file holding lines that
-// cannot be read is first kept as it is under the next free number (".001" ...).
+// cannot be read is first kept as it is under the next free number (".001" ...), and the kept
+// copy is noted for the program to name (platform/kept_copies.h).
+//
+// CR LF, LF and a lone CR each end a line; a line with anything but blanks after its record (a
+// second record whose line end was lost) is a damaged line, whose record is taken when it is
+// whole. The file is read in blocks, so its size is bounded only by what its records take in
+// memory.
 #pragma once
 
 #include "platform/function_ref.h"
@@ -18,6 +24,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,7 +65,10 @@ class CStoreStateFile
     // a damaged file cannot be kept, or when the last Load could not read it.
     [[nodiscard]] bool Save();
     // Whether the file holds lines that later ones stand for, or damaged ones: what Save drops.
-    bool NeedsRewrite() const { return m_fileRecords > m_states.size() + m_deleted.size() || !m_damaged.empty(); }
+    // Deletion records that nothing needs any more count too: that of a message whose file is back
+    // at its path (the deletion was undone), and that of one neither there nor in the trash (the
+    // trash was emptied: nothing can bring it back), which goes with the message's state.
+    bool NeedsRewrite() const;
 
     // Append one change to the file (made, with its first line, when missing) and then to the
     // record: SetState and RecordDeleted that are kept. False (errno set, nothing changed in the
@@ -93,6 +103,14 @@ class CStoreStateFile
     std::vector<std::string> m_damaged;
     std::string m_keptCopy;
     std::vector<std::string> m_keptDamage; // the damaged lines of the file kept last
+    std::size_t m_damagedBytes = 0;
+    bool m_damagedUnheld = false; // more damage than is held: the file is kept all the same
+    // The deletion records that nothing needs any more (true: the message is gone for good), as
+    // found since the last Load or change.
+    mutable std::vector<std::pair<Key, bool>> m_settled;
+    mutable bool m_settledKnown = false;
 
     [[nodiscard]] bool AppendLine(const std::string& line, const FunctionRef<bool()>* stillMeant = nullptr);
+    void NoteDamaged(std::string_view line);
+    bool HoldsSettledDeletions() const;
 };

@@ -4,6 +4,7 @@
 #include "support/scratchroot.h"
 #include "system/app_settings.h"
 #include "system/text_files.h"
+#include "text/codepage.h"
 #include "text/date_zone_fixture.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,67 @@ TEST_F(ScanHistoryFileTest, AHugeErrorLogComesWithItsEndAndALineThatSaysSo)
     report.clear();
     AddErrorLogEnd(report, errors);
     EXPECT_EQ(report, u"Inbox\r\nError: Broken message.\r\n");
+}
+
+// Error logs larger than the report carries, their ends as crashes and other writers leave them:
+// plain, a NUL in the middle (a zero-filled stretch), a byte that is not UTF-8, lines ended by CR
+// alone, and one line longer than the bound. The report's log part ends with the log's last entry
+// and holds every entry that starts within the bound; the note tells how much follows.
+TEST_F(ScanHistoryFileTest, TheReportCarriesTheLogsEndWholeWhateverItHolds)
+{
+    enum class Tail { Plain, Nul, NotUtf8, CrOnly, OneLongLine };
+    for (const Tail tail : {Tail::Plain, Tail::Nul, Tail::NotUtf8, Tail::CrOnly, Tail::OneLongLine}) {
+        SCOPED_TRACE("tail " + std::to_string(static_cast<int>(tail)));
+        const std::u16string errors = PathOf("Errors.log");
+        const std::string native(errors.begin(), errors.end());
+        const std::string end = tail == Tail::CrOnly ? "\r" : "\r\n";
+        std::string log;
+        std::vector<std::size_t> starts; // where each entry starts
+        if (tail == Tail::OneLongLine) {
+            log = "Entry 0 " + std::string(kReportErrorLogMostBytes + 1000, 'x') + " last";
+            starts.push_back(0);
+        } else {
+            for (int n = 0; log.size() < kReportErrorLogMostBytes + (1u << 20); ++n) {
+                starts.push_back(log.size());
+                log += "Entry " + std::to_string(n) + end + std::string(30, '-') + end;
+            }
+        }
+        const std::size_t damageAt = log.size() - (200u << 10);
+        if (tail == Tail::Nul)
+            log[log.find('-', damageAt)] = '\0';
+        if (tail == Tail::NotUtf8)
+            log[log.find('-', damageAt)] = '\xFF';
+        {
+            std::ofstream out(native, std::ios::binary | std::ios::trunc);
+            out << log;
+        }
+        std::u16string report;
+        AddErrorLogEnd(report, errors);
+        const std::string text = WideToNarrow(report, kCodePageUtf8, kCodePageUtf8);
+        ASSERT_EQ(text.rfind("(The error log holds " + std::to_string(log.size()) + " bytes: only its last ", 0), 0u)
+            << text.substr(0, 200);
+        EXPECT_EQ(text.find(" only its last 0 bytes"), std::string::npos);
+        if (tail == Tail::OneLongLine) {
+            EXPECT_TRUE(text.ends_with("xxxx last")) << text.substr(text.size() - 100);
+            continue;
+        }
+        EXPECT_TRUE(text.ends_with("Entry " + std::to_string(starts.size() - 1) + end + std::string(30, '-') + end))
+            << text.substr(text.size() - 100);
+        // Every entry that starts within the bound is there, in order.
+        std::size_t at = 0;
+        int missing = 0;
+        for (std::size_t n = 0; n < starts.size(); ++n) {
+            if (starts[n] < log.size() - kReportErrorLogMostBytes)
+                continue;
+            const std::size_t found = text.find("Entry " + std::to_string(n) + end, at);
+            missing += found == std::string::npos ? 1 : 0;
+            at = found == std::string::npos ? at : found;
+        }
+        EXPECT_EQ(missing, 0);
+        if (tail == Tail::Nul) {
+            EXPECT_NE(text.find("\\u0000"), std::string::npos);
+        }
+    }
 }
 
 TEST(ReportFactsTest, GathersFromSettingsAndSystem)

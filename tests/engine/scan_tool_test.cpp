@@ -284,8 +284,8 @@ TEST_F(ScanToolTest, AStoreTakenByAnotherProcessMidRunHoldsUpNeitherTheRunNorIts
 TEST_F(ScanToolTest, WhatCannotBeWrittenOrReadIsToldOnStandardError)
 {
     const std::string told = "prvx-scan: the error log " + m_scratch.Native("data") +
-                             "/Parvex/Errors.log cannot be written: the errors and refusals of this run are not "
-                             "recorded\n";
+                             "/Parvex/Errors.log cannot be written: the errors and refusals of this run follow "
+                             "here\n";
     std::string output;
     // The imported message without Message-Id is an error under the Light method.
     ASSERT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", m_root, "--set", "Settings/Method=1"}, output, true), 0);
@@ -296,6 +296,24 @@ TEST_F(ScanToolTest, WhatCannotBeWrittenOrReadIsToldOnStandardError)
     ASSERT_NE(output.find(told), std::string::npos) << output;
     EXPECT_EQ(output.find(told, output.find(told) + 1), std::string::npos) << "told more than once";
     EXPECT_NE(output.find("\nDuplicates: 40\n"), std::string::npos) << output;
+    // Each entry follows, its reason with it.
+    EXPECT_NE(output.find("prvx-scan: Undertaken Action: "), std::string::npos) << output;
+    // Refused marks (a folder stands where the store's record of marks is): each reason is told
+    // here, and the status line does not send the reader to the log.
+    std::string store;
+    for (const auto& entry : fs::recursive_directory_iterator(m_root))
+        if (entry.path().filename() == "Mail.MSMessageStore")
+            store = entry.path().parent_path().string();
+    ASSERT_FALSE(store.empty());
+    fs::remove(store + "/Mail.StoreState");
+    fs::create_directories(store + "/Mail.StoreState/x");
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", m_root, "--action", "mark"}, output, true), 0);
+    EXPECT_NE(output.find("prvx-scan: Possible Cause: The store's state file cannot be read.\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find(" Not done: 35 (the error log cannot be written, so the reasons are not in it)."),
+              std::string::npos)
+        << output;
+    fs::remove_all(store + "/Mail.StoreState");
 
     const std::string hive = m_root + "/registry/HKEY_CURRENT_USER.reg";
     ASSERT_TRUE(fs::exists(hive));

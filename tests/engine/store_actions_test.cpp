@@ -4,16 +4,21 @@
 #include "engine/store_actions.h"
 #include "platform/trash.h"
 #include "platform/win_error.h"
+#include "platform/win_messages.h"
 #include "support/file_text.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -226,6 +231,72 @@ TEST(StoreActionsTest, RefusalsNameTheMessageAndTheCauseAndGiveZero)
         EXPECT_EQ(c.action(&store, item, log, nullptr), 0);
         EXPECT_EQ(store.folder.calls, 6);
     }
+}
+
+// Every error a file call can give, carried by a refusal of either action at any step of the
+// move to the trash: the cause names it as the system names it (its Windows text where Windows
+// has one of the same meaning, else the C library's own text), and no two errors read alike but
+// the few that mean one thing.
+TEST(StoreActionsTest, EveryErrnoOfAFileCallReadsAsItselfInTheRefusal)
+{
+    // What open, read, write, fsync, rename, link, unlink, mkdir, stat, flock, copy_file_range and
+    // their kin give, on local, removable and network file systems and through FUSE.
+    const int kErrnos[] = {EACCES, EPERM, ENOENT, ENOTDIR, EISDIR, ELOOP, ENAMETOOLONG, EROFS, ENOSPC, EDQUOT,
+                           EFBIG, EIO, ESTALE, ETIMEDOUT, ENXIO, ENODEV, EMLINK, EOVERFLOW, EXDEV, EBUSY,
+                           ETXTBSY, EAGAIN, EEXIST, ENOTEMPTY, EINVAL, EBADF, EMFILE, ENFILE, ENOMEM, EINTR,
+                           ENOLCK, ENOSYS, ENOTSUP, EFAULT, EUCLEAN, EBADMSG, ENOMEDIUM, EMEDIUMTYPE, EREMOTEIO,
+                           ENOTCONN, ECONNABORTED, EHOSTDOWN, ENOKEY, ENODATA, EPIPE, EDEADLK, ESPIPE, EILSEQ,
+                           ECANCELED, ERANGE, E2BIG, ENOBUFS, ENOTTY};
+    // Errors that mean one thing to the user, and read alike (a file call on a folder is refused
+    // as Windows refuses it).
+    const std::vector<std::vector<int>> kAlike = {{EACCES, EPERM, EISDIR}, {EAGAIN, ETXTBSY}};
+    const auto alike = [&kAlike](int a, int b) {
+        for (const std::vector<int>& group : kAlike)
+            if (std::find(group.begin(), group.end(), a) != group.end() &&
+                std::find(group.begin(), group.end(), b) != group.end())
+                return true;
+        return a == b;
+    };
+    const std::vector<TrashStep> steps = {TrashStep::None, TrashStep::Record, TrashStep::Copy, TrashStep::Move,
+                                          TrashStep::Removal};
+    for (const ActionCase& c : kActions) {
+        for (const TrashStep step : steps) {
+            if (c.action == OnMarkMessage && step != TrashStep::None)
+                continue;
+            std::vector<std::pair<std::string, int>> read;
+            for (const int error : kErrnos) {
+                SCOPED_TRACE(std::string(c.name) + ", errno " + std::to_string(error));
+                ScratchFolder folder;
+                const std::string logPath = folder.Path() + "/Errors.log";
+                CFakeStore store;
+                const STR_FILE_ITEM item = KeyedMessage(folder, store, 5);
+                store.folder.answer = HRESULT_FROM_WIN32(WinErrorFromErrno(error));
+                store.folder.failureStep = step;
+                EXPECT_EQ(c.action(&store, item, NarrowToWide(logPath, 65001, 65001), nullptr), 0);
+                const std::string log = ReadFile(logPath);
+                const std::size_t cause = log.find("Possible Cause: ");
+                ASSERT_NE(cause, std::string::npos) << log;
+                const std::string line = log.substr(cause, log.find("\r\n", cause) - cause);
+                // The error's text follows the step's, after the last ": ".
+                const std::string text = line.substr(line.rfind(": ") + 2);
+                EXPECT_NE(text, "Incorrect function.") << line;
+                EXPECT_EQ(text.find("System error"), std::string::npos) << line;
+                EXPECT_EQ(text.find("0x"), std::string::npos) << line;
+                if (ErrnoOfWinError(WinErrorFromErrno(error)) != 0) {
+                    EXPECT_EQ(text, std::string(::strerrordesc_np(error)) + ".") << line;
+                }
+                for (const auto& [other, otherError] : read)
+                    EXPECT_TRUE(other != text || alike(error, otherError))
+                        << "errno " << error << " reads as errno " << otherError << ": " << text;
+                read.emplace_back(text, error);
+            }
+        }
+    }
+    // Disk errors by name.
+    EXPECT_EQ(SystemErrorMessage(WinErrorFromErrno(EIO)),
+              u"The request could not be performed because of an I/O device error.");
+    EXPECT_EQ(SystemErrorMessage(WinErrorFromErrno(ESTALE)), u"Stale file handle.");
+    EXPECT_EQ(SystemErrorMessage(WinErrorFromErrno(EOVERFLOW)), u"Value too large for defined data type.");
 }
 
 TEST(StoreActionsTest, UnknownFoldersAndAReleasedStoreGiveZeroWithoutALogEntry)

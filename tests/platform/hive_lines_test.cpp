@@ -5,6 +5,7 @@
 #include "platform/registry.h"
 #include "support/file_steps_cut.h"
 #include "support/file_text.h"
+#include "support/line_end_damage.h"
 #include "support/scratchroot.h"
 #include "support/xorshift_random.h"
 
@@ -14,6 +15,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -194,6 +198,160 @@ TEST(HiveLines, AFoldEndedAtAnyStepLeavesEveryFileWholeAndLosesNothing)
         for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.001"}));
+        // The kept copy waits in the note for the program's next start to name it.
+        EXPECT_EQ(names, (std::vector<std::string>{"HKEY_CURRENT_USER.reg", "HKEY_CURRENT_USER.reg.001",
+                                                   "HKEY_CURRENT_USER.reg.kept"}));
+    }
+}
+
+namespace {
+
+// A hive of two keys, as the program and the mail client leave it.
+const std::string kTwoKeyHive =
+    "Windows Registry Editor Version 5.00\r\n\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows Live Mail]\r\n"
+    "\"Store Root\"=\"/home/u/Windows Live Mail\"\r\n"
+    "\"Other Root\"=dword:00000001\r\n\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Parvex\\Settings]\r\n"
+    "\"ScanningSpeed\"=dword:00000004\r\n"
+    "\"TrimTextLeading\"=\"1\"\r\n"
+    "\"Pattern\"=hex:41,42,43\r\n"
+    "\"LastFolder\"=\"Inbox\"\r\n";
+const std::vector<std::string> kTwoKeyNames = {"Store Root", "Other Root", "ScanningSpeed", "TrimTextLeading",
+                                               "Pattern", "LastFolder"};
+
+} // namespace
+
+// Every damage of one line end (lost, changed into CR alone, VT, FF, NUL or a blank) and a hive
+// saved with CR alone: after a write and the fold, every value the damaged text holds is in the
+// hive or in a kept copy that is noted to be named; a CR-only hive reads whole.
+TEST(HiveLines, EveryValueOfAHiveWithADamagedLineEndIsInTheHiveOrInANamedKeptCopy)
+{
+    const std::size_t lineEnds = LineEndsOf(kTwoKeyHive).size();
+    for (const LineEndDamage damage : kLineEndDamages) {
+        for (std::size_t which = 0; which < (damage == LineEndDamage::CrOnlyFile ? 1 : lineEnds); ++which) {
+            SCOPED_TRACE(std::string(LineEndDamageName(damage)) + " at line end " + std::to_string(which));
+            ScratchPlatformRoot root;
+            const std::string path = RegistryHiveFile(HKEY_CURRENT_USER);
+            fs::create_directories(fs::path(path).parent_path());
+            const std::string damaged = DamageLineEnd(kTwoKeyHive, damage, which);
+            WriteFile(path, damaged);
+            if (damage == LineEndDamage::CrOnlyFile) {
+                EXPECT_TRUE(RegistryLinesNotRead(HKEY_CURRENT_USER).empty());
+                EXPECT_TRUE(ReadsBack({"ScanningSpeed", ""}));
+            }
+            ASSERT_EQ(SetNumber(u"Other", 7), ERROR_SUCCESS);
+            ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+            const std::string after = ReadFile(path);
+            const std::vector<STR_KEPT_COPY> kept = TakeRegistryKeptCopies(HKEY_CURRENT_USER);
+            for (const std::string& name : kTwoKeyNames) {
+                bool found = after.find("\"" + name + "\"=") != std::string::npos;
+                for (const STR_KEPT_COPY& copy : kept)
+                    found = found || (!copy.lines.empty() &&
+                                      ReadFile(fs::path(path).parent_path() / copy.keptName).find(name) != std::string::npos);
+                EXPECT_TRUE(found) << name << " in " << ::testing::PrintToString(damaged);
+            }
+            if (damage == LineEndDamage::CrOnlyFile) {
+                EXPECT_TRUE(kept.empty());
+            }
+        }
+    }
+}
+
+// A joined line reads its first entry and is named whole; a key line joined to a value makes its
+// key, so the key's other values stay where they are.
+TEST(HiveLines, ALineWithAnythingButBlanksAfterItsEntryIsNamed)
+{
+    const std::vector<std::pair<std::string, std::string>> joined = {
+        {"\"TrimTextLeading\"=\"1\"\"LastFolder\"=\"Inbox\"", "TrimTextLeading"},
+        {"\"ScanningSpeed\"=dword:00000004\"LastFolder\"=\"Inbox\"", "ScanningSpeed"},
+        {"\"Pattern\"=hex:41,42,43\"LastFolder\"=\"Inbox\"", "Pattern"},
+        {"\"TrimTextLeading\"=\"1\" ; a comment", "TrimTextLeading"},
+        {"[HKEY_CURRENT_USER\\Software\\Parvex\\Settings]\"LastFolder\"=\"Inbox\"", ""},
+    };
+    for (const auto& [line, first] : joined) {
+        SCOPED_TRACE(line);
+        ScratchPlatformRoot root;
+        const std::string path = RegistryHiveFile(HKEY_CURRENT_USER);
+        fs::create_directories(fs::path(path).parent_path());
+        WriteFile(path, HiveText({line, "\"WindowLeft\"=dword:00000120"}));
+        const std::vector<std::u16string> named = RegistryLinesNotRead(HKEY_CURRENT_USER);
+        ASSERT_EQ(named.size(), 1u);
+        EXPECT_EQ(named[0], std::u16string(line.begin(), line.end()));
+        EXPECT_TRUE(ReadsBack({"WindowLeft", ""}));
+        if (!first.empty()) {
+            EXPECT_TRUE(ReadsBack({first, ""}));
+        }
+    }
+    // Blanks after an entry are no damage.
+    ScratchPlatformRoot root;
+    const std::string path = RegistryHiveFile(HKEY_CURRENT_USER);
+    fs::create_directories(fs::path(path).parent_path());
+    WriteFile(path, HiveText({"\"TrimTextLeading\"=\"1\" \t", "\"WindowLeft\"=dword:00000120\t"}));
+    EXPECT_TRUE(RegistryLinesNotRead(HKEY_CURRENT_USER).empty());
+}
+
+// An edit of the hive by hand (a plain write, not through the registry) while changes of this
+// process wait in the journal: the fold keeps the edit and every change, whether the edit came
+// before the first change, between changes or after the last.
+TEST(HiveLines, AFoldKeepsAnEditByHandMadeWhileChangesWaitInTheJournal)
+{
+    for (int editAfter = 0; editAfter <= 2; ++editAfter) {
+        SCOPED_TRACE("edited after change " + std::to_string(editAfter));
+        ScratchPlatformRoot root;
+        const std::string path = RegistryHiveFile(HKEY_CURRENT_USER);
+        fs::create_directories(fs::path(path).parent_path());
+        WriteFile(path, HiveText({kValues[0].line}));
+        ASSERT_TRUE(ReadsBack(kValues[0]));
+        const auto edit = [&] {
+            // The editor writes the file in place, with a value of its own added.
+            std::string text = ReadFile(path);
+            text += "\"ByHand\"=\"yes\"\r\n";
+            WriteFile(path, text);
+        };
+        for (int change = 0; change < 2; ++change) {
+            if (editAfter == change)
+                edit();
+            ASSERT_EQ(SetNumber(change == 0 ? u"First" : u"Second", 1), ERROR_SUCCESS);
+        }
+        if (editAfter == 2)
+            edit();
+        ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+        for (const char* name : {"ScanningSpeed", "ByHand", "First", "Second"})
+            EXPECT_NE(ReadFile(path).find(std::string("\"") + name + "\"="), std::string::npos) << name;
+    }
+}
+
+// The journal's lines with their line ends changed into CR alone, or one line end lost: a process
+// that reads the hive and its journal anew finds every change.
+TEST(HiveLines, EveryChangeOfAJournalWithDamagedLineEndsIsRead)
+{
+    for (const LineEndDamage damage : {LineEndDamage::Removed, LineEndDamage::Cr, LineEndDamage::CrOnlyFile}) {
+        // Between the changes: a last line without its end is one still being written.
+        for (std::size_t which = 0; which < 3; ++which) {
+            SCOPED_TRACE(std::string(LineEndDamageName(damage)) + " at line end " + std::to_string(which));
+            ScratchPlatformRoot root;
+            const std::string path = RegistryHiveFile(HKEY_CURRENT_USER);
+            fs::create_directories(fs::path(path).parent_path());
+            WriteFile(path, HiveText({kValues[0].line}));
+            for (const char16_t* name : {u"First", u"Second", u"Third", u"Fourth"})
+                ASSERT_EQ(SetNumber(name, 1), ERROR_SUCCESS);
+            const std::string journal = path + ".journal";
+            const std::string text = ReadFile(journal);
+            // The first line end is the journal's header's: the changes' line ends follow.
+            WriteFile(journal, text.substr(0, 17) + DamageLineEnd(text.substr(17), damage, which));
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int missing = 0;
+                for (const char* name : {"ScanningSpeed", "First", "Second", "Third", "Fourth"})
+                    missing += ReadsBack({name, ""}) ? 0 : 1;
+                ::_exit(missing);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
     }
 }

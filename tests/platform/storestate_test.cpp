@@ -4,7 +4,12 @@
 // written whole; and ended at any step, every file is whole and the next run loses nothing.
 #include "platform/storecom/storestate.h"
 
+#include "platform/kept_copies.h"
+#include "platform/trash.h"
+
 #include "support/file_steps_cut.h"
+#include "support/line_end_damage.h"
+#include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 #include "support/unprivileged.h"
 
@@ -18,7 +23,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -119,6 +127,7 @@ std::string RecordText(const CStoreStateFile& state, uint32_t folderId, uint32_t
 TEST(StoreStateFile, EachChangeIsALineAppendedAndTheLinesAreReadInOrder)
 {
     ScratchFolder folder;
+    const ScopedVariable noTrash("XDG_DATA_HOME", folder.Native("no trash")); // no deletion is settled
     const std::string path = folder.Native("Mail.StoreState");
     CStoreStateFile state(path);
     ASSERT_TRUE(state.Load());
@@ -296,7 +305,146 @@ TEST(StoreStateFile, EndedAtAnyStepTheFilesAreWholeAndTheNextRunLosesNothing)
         EXPECT_FALSE(fs::exists(path + ".002"));
         for (const auto& entry : fs::directory_iterator(folder.Path())) {
             const std::string name = entry.path().filename().string();
-            EXPECT_TRUE(name == "Mail.StoreState" || name == "Mail.StoreState.001") << name;
+            EXPECT_TRUE(name == "Mail.StoreState" || name == "Mail.StoreState.001" || name == "Mail.StoreState.kept")
+                << name;
+        }
+        // The kept copy waits to be named.
+        EXPECT_EQ(TakeKeptCopyNotes(path), (std::vector<std::string>{"Mail.StoreState.001"}));
+    }
+}
+
+namespace {
+
+// A state file as the store writes it: marks and deletion records of two folders.
+const std::string kStateText = "# Message states of the store (S folder message state; D folder message deleted file)\n"
+                               "S 2 300 0\nS 2 301 2\nD 2 302 /store/Inbox/msg-302.eml\nS 3 7 2\n"
+                               "D 3 8 /store/Sent Items/msg-8.eml\nS 3 9 0\n";
+
+// The record lines of a state text (its first line left out).
+std::vector<std::string> RecordLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+// Every damage of one line end (lost, changed into CR alone, VT, FF, NUL or a blank) and a file
+// with CR alone: the file written whole again holds every record of the damaged text, or the copy
+// kept before holds it and is noted to be named; a file with CR alone reads whole.
+TEST(StoreStateFile, EveryRecordOfAFileWithADamagedLineEndIsInTheFileOrInANamedKeptCopy)
+{
+    ScratchFolder folder;
+    const ScopedVariable noTrash("XDG_DATA_HOME", folder.Native("no trash")); // no deletion is settled
+    const std::size_t lineEnds = LineEndsOf(kStateText).size();
+    for (const LineEndDamage damage : kLineEndDamages) {
+        for (std::size_t which = 0; which < (damage == LineEndDamage::CrOnlyFile ? 1 : lineEnds); ++which) {
+            SCOPED_TRACE(std::string(LineEndDamageName(damage)) + " at line end " + std::to_string(which));
+            const std::string path = folder.Native("s" + std::to_string(static_cast<int>(damage)) + "-" +
+                                                   std::to_string(which) + "/Mail.StoreState");
+            fs::create_directories(fs::path(path).parent_path());
+            const std::string damaged = DamageLineEnd(kStateText, damage, which);
+            WriteFile(path, damaged);
+            CStoreStateFile state(path);
+            ASSERT_TRUE(state.Load());
+            if (damage == LineEndDamage::CrOnlyFile) {
+                EXPECT_TRUE(state.DamagedLines().empty());
+                EXPECT_EQ(RecordText(state, 2, 400), "300=0 301=2 ");
+                EXPECT_EQ(RecordText(state, 3, 10), "7=2 9=0 ");
+            }
+            // A change and the tidy at the end, as a Mark run makes them.
+            ASSERT_TRUE(state.AppendState(4, 1, 0));
+            ASSERT_TRUE(state.AppendState(4, 1, 2));
+            ASSERT_TRUE(state.NeedsRewrite());
+            ASSERT_TRUE(state.Save());
+            const std::vector<std::string> after = RecordLines(ReadFile(path));
+            const std::vector<std::string> notes = TakeKeptCopyNotes(path);
+            for (const std::string& line : RecordLines(kStateText)) {
+                bool found = std::find(after.begin(), after.end(), line) != after.end();
+                for (const std::string& kept : notes)
+                    found = found || ReadFile(fs::path(path).parent_path() / kept).find(line) != std::string::npos;
+                EXPECT_TRUE(found) << line << " of " << ::testing::PrintToString(damaged);
+            }
         }
     }
+}
+
+// Joined lines: the first record of a joined state line is read and the line named; a deletion
+// record followed by another record is named and left out.
+TEST(StoreStateFile, ALineWithAnythingButBlanksAfterItsRecordIsNamed)
+{
+    ScratchFolder folder;
+    const std::string path = folder.Native("Mail.StoreState");
+    WriteFile(path, "S 2 300 0S 2 301 2\nD 2 302 /store/Inbox/msg-302.emlD 2 303 /store/Inbox/msg-303.eml\n"
+                    "D 2 304 /store/Inbox/msg-304.emlS 2 305 2\nS 2 306 2 \t\nS 2 307 0\f\n");
+    CStoreStateFile state(path);
+    ASSERT_TRUE(state.Load());
+    EXPECT_EQ(state.DamagedLines(), (std::vector<std::string>{"S 2 300 0S 2 301 2",
+                                                              "D 2 302 /store/Inbox/msg-302.emlD 2 303 /store/Inbox/msg-303.eml",
+                                                              "D 2 304 /store/Inbox/msg-304.emlS 2 305 2", "S 2 307 0\f"}));
+    EXPECT_EQ(RecordText(state, 2, 400), "300=0 306=2 307=0 ");
+}
+
+// Deletion records that nothing needs any more go when the file is next written whole: that of a
+// file brought back to its path (its state stays), and that of a file neither there nor in the
+// trash (with its state); the record of a file in the trash stays, for the state it brings back.
+TEST(StoreStateFile, SettledDeletionRecordsGoAndThoseOfTrashedFilesStay)
+{
+    ScratchFolder folder;
+    const ScopedVariable data("XDG_DATA_HOME", folder.Native("data"));
+    const std::string trashInfo = GetTrashFolder() + "/info";
+    fs::create_directories(trashInfo);
+    const std::string back = folder.Native("store/Inbox/msg-1.eml");
+    const std::string trashed = folder.Native("store/Inbox/msg 2.eml");
+    const std::string gone = folder.Native("store/Inbox/msg-3.eml");
+    fs::create_directories(folder.Native("store/Inbox"));
+    WriteFile(back, "brought back");
+    WriteFile(trashInfo + "/msg 2.eml.trashinfo", MakeTrashInfo(trashed, 1700000000));
+    const std::string path = folder.Native("store/Mail.StoreState");
+    CStoreStateFile state(path);
+    ASSERT_TRUE(state.Load());
+    for (uint32_t message = 1; message <= 3; ++message)
+        ASSERT_TRUE(state.AppendState(2, message, 2));
+    ASSERT_TRUE(state.AppendDeleted(2, 1, back));
+    ASSERT_TRUE(state.AppendDeleted(2, 2, trashed));
+    ASSERT_TRUE(state.AppendDeleted(2, 3, gone));
+    ASSERT_TRUE(state.NeedsRewrite());
+    ASSERT_TRUE(state.Save());
+    EXPECT_EQ(RecordLines(ReadFile(path)),
+              (std::vector<std::string>{"S 2 1 2", "S 2 2 2", "D 2 2 " + trashed}));
+    // The trash emptied: the last record goes too, and the file holds no deletion any more.
+    fs::remove(trashInfo + "/msg 2.eml.trashinfo");
+    CStoreStateFile again(path);
+    ASSERT_TRUE(again.Load());
+    ASSERT_TRUE(again.NeedsRewrite());
+    ASSERT_TRUE(again.Save());
+    EXPECT_EQ(RecordLines(ReadFile(path)), (std::vector<std::string>{"S 2 1 2"}));
+    EXPECT_FALSE(again.NeedsRewrite());
+    // A trash that cannot be read tells nothing settled: the records stay.
+    ASSERT_TRUE(again.AppendDeleted(2, 5, gone));
+    fs::remove_all(trashInfo);
+    CStoreStateFile unread(path);
+    ASSERT_TRUE(unread.Load());
+    EXPECT_FALSE(unread.NeedsRewrite());
+}
+
+// A state file larger than the files that are small by nature (many years of marks) is read, in
+// blocks: its marks count, and no Mark is refused for its size.
+TEST(StoreStateFile, AFileLargerThanSmallFilesIsRead)
+{
+    ScratchFolder folder;
+    const std::string path = folder.Native("Mail.StoreState");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "# " << std::string(std::size_t{65} << 20, 'x') << "\r\nS 2 5 2\rS 2 6 0\n";
+    }
+    CStoreStateFile state(path);
+    ASSERT_TRUE(state.Load());
+    EXPECT_EQ(RecordText(state, 2, 9), "5=2 6=0 ");
+    EXPECT_TRUE(state.DamagedLines().empty());
+    ASSERT_TRUE(state.AppendState(2, 7, 0));
 }
