@@ -14,6 +14,36 @@
 class CMailStore;
 class QSocketNotifier;
 
+// Shown by a start that finds the program running on another platform root: the running
+// program's root follows, then kRunningElsewhereEnd; the details end with this start's root.
+inline constexpr char16_t kRunningElsewhereText[] =
+    u"The program is already running, on the mail store of another platform root:\r\n";
+inline constexpr char16_t kRunningElsewhereEnd[] =
+    u"\r\n\r\nBoth would keep their filters, scan history and folder checks in the same data folder, so only "
+    u"one of them runs at a time. This start ends; the running program goes on as it is.";
+inline constexpr char16_t kRunningElsewhereDetails[] =
+    u"To work on the store of this platform root, end the running program (Session, End, or Ctrl+W in its "
+    u"main window), then start the program again. Starting it on the running program's platform root brings "
+    u"its window back.\r\nThis platform root: ";
+// Shown by a start that finds the program running but cannot hand it its command line: the
+// running program's process id follows, then kNotAnsweringEnd.
+inline constexpr char16_t kNotAnsweringText[] =
+    u"The program is already running (process ";
+inline constexpr char16_t kNotAnsweringEnd[] =
+    u"), but it does not take the command line of this start, so its window cannot be brought back from "
+    u"here.\r\n\r\nThis start ends.";
+inline constexpr char16_t kNotAnsweringDetails[] =
+    u"The running program may still be starting, or waiting for the mail client to end; its error log tells "
+    u"when later starts cannot reach it. End it from its own window, or end the process, and start the "
+    u"program again.\r\nThe data folder: ";
+// The error log's entry of a program whose hand-over address could not be made: the reason
+// follows the first line.
+inline constexpr char16_t kHandoverNotMadeText[] =
+    u"Error: Later starts of the program cannot reach this one: its hand-over socket could not be made: ";
+inline constexpr char16_t kHandoverNotMadeAction[] =
+    u"Undertaken Action: The program runs on; a later start tells that it cannot reach it and ends, and "
+    u"cannot bring this program's window back.";
+
 // Receives the command line of a later start (installed by the main dialog); null: the record
 // is dropped (the window was only brought forward).
 using HandoverReceiver = std::function<void(const COMMANDLINE_HANDOVER&)>;
@@ -38,7 +68,7 @@ struct STR_APP_HOOKS {
     std::function<int()> RunMainDialog;           // default: the program's main dialog
     std::function<void()> WaitForClient;          // between tries while the client runs
     CMailStore* MailStore = nullptr;              // default: theApp.m_MailStore
-    std::string InstanceFolder;                   // default: GetSingleInstanceFolder()
+    std::string InstanceFolder;                   // default: the data folder
 };
 
 class CAppInstance {
@@ -57,6 +87,9 @@ public:
 
     // True when start-up ended because another instance runs (after its hand-over).
     bool HandedOver() const { return m_handedOver; }
+    // True when start-up ended because another instance runs, on another platform root or
+    // out of reach: a box has said so, and nothing was handed over.
+    bool RefusedSecondStart() const { return m_refusedSecondStart; }
     // True when start-up came as far as the main dialog.
     bool RanMainDialog() const { return m_ranMainDialog; }
 
@@ -66,6 +99,9 @@ public:
 private:
     void ListenForHandovers();
     void OnHandoverWaiting();
+    // The start-up of a second instance: its command line handed to the running one, or a box
+    // that says why not.
+    void MeetRunningInstance();
 
     std::vector<std::u16string> m_arguments;
     STR_APP_HOOKS m_hooks;
@@ -73,6 +109,8 @@ private:
     CSingleInstanceMutex m_mutex;
     CHandoverServer m_server;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    std::string m_listenError;
     bool m_handedOver = false;
+    bool m_refusedSecondStart = false;
     bool m_ranMainDialog = false;
 };

@@ -238,6 +238,13 @@ bool ApplyFilters(const STR_FILE_ITEM& file, const std::vector<STR_FILTER_ITEM>&
     return matchAll ? allPassed : anyPassed;
 }
 
+bool SameFilter(const STR_FILTER_ITEM& one, const STR_FILTER_ITEM& other)
+{
+    return one.Criteria == other.Criteria && one.ConjunctionOption == other.ConjunctionOption &&
+           one.TextField == other.TextField && one.MatchCase == other.MatchCase &&
+           one.NumericField == other.NumericField && one.Date == other.Date && one.NumericValue == other.NumericValue;
+}
+
 int32_t FindFilter(const STR_FILTER_ITEM& filter, const std::vector<STR_FILTER_ITEM>& filters, int32_t skipped)
 {
     for (size_t i = 0; i < filters.size(); ++i) {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 
 #include <fcntl.h>
@@ -46,14 +47,72 @@ bool PeerIsSameUser(int fd)
            credentials.uid == ::geteuid();
 }
 
-bool MakeAddress(const std::string& path, sockaddr_un& address)
+// A name in the abstract namespace (a leading NUL byte) is taken with its length; a path must
+// fit the address with its terminating NUL.
+bool MakeAddress(const std::string& name, sockaddr_un& address, socklen_t& length)
 {
     address = {};
     address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path)
+    const bool abstract = !name.empty() && name[0] == '\0';
+    if (name.size() < (abstract ? 2u : 1u) || name.size() > sizeof address.sun_path - (abstract ? 0 : 1))
         return false;
-    std::memcpy(address.sun_path, path.data(), path.size());
+    std::memcpy(address.sun_path, name.data(), name.size());
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + (abstract ? 0 : 1));
     return true;
+}
+
+std::string Hex(unsigned long long value)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    do {
+        text.insert(text.begin(), kDigits[value & 15]);
+        value >>= 4;
+    } while (value != 0);
+    return text;
+}
+
+std::string ReasonText(int error)
+{
+    switch (error) {
+    case EADDRINUSE:
+        return "another process listens on the address";
+    case EACCES:
+    case EPERM:
+        return "the system refused it (no permission)";
+    case EMFILE:
+    case ENFILE:
+        return "no more files can be opened";
+    case ENOBUFS:
+    case ENOMEM:
+        return "the system is out of memory";
+    default:
+        return "system error " + std::to_string(error);
+    }
+}
+
+// What the holder wrote; a start right after the holder took the lock may come before the
+// holder's text, so an empty file is read again for a moment.
+std::string ReadHolderText(int fd)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::string text;
+        char buffer[4096];
+        off_t offset = 0;
+        for (;;) {
+            const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0 || text.size() > 65536)
+                break;
+            text.append(buffer, static_cast<size_t>(got));
+            offset += got;
+        }
+        if (!text.empty())
+            return text;
+        ::usleep(50 * 1000);
+    }
+    return {};
 }
 
 } // namespace
@@ -74,20 +133,41 @@ std::string GetSingleInstanceFolder()
     return folder;
 }
 
-bool CSingleInstanceMutex::Create(const std::string& folder)
+std::string SingleInstanceLockPath(const std::string& folder)
+{
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path + "/prvx-" + std::to_string(::geteuid()) + ".lock";
+}
+
+bool CSingleInstanceMutex::Create(const std::string& folder, const std::string& holderText)
 {
     Release();
     m_alreadyRunning = false;
-    const std::string path = folder + "/prvx.lock";
-    const int fd = OpenRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+    m_holderText.clear();
+    m_address.clear();
+    const int fd = OpenRegularFile(SingleInstanceLockPath(folder), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
+    // In a data folder that other users share, a file another user made is not this user's lock.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        return false;
+    }
+    m_address = std::string(1, '\0') + "parvex-" + std::to_string(::geteuid()) + "-" +
+                Hex(static_cast<unsigned long long>(info.st_dev)) + "-" + Hex(static_cast<unsigned long long>(info.st_ino));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         m_alreadyRunning = errno == EWOULDBLOCK;
+        if (m_alreadyRunning)
+            m_holderText = ReadHolderText(fd);
         ::close(fd);
         return false;
     }
     m_fd = fd;
+    if (::ftruncate(fd, 0) == 0 && !holderText.empty())
+        (void)::pwrite(fd, holderText.data(), holderText.size(), 0);
     return true;
 }
 
@@ -97,29 +177,35 @@ void CSingleInstanceMutex::Release()
         ::close(m_fd);
         m_fd = -1;
     }
+    m_address.clear();
 }
 
-std::string HandoverSocketPath(const std::string& folder)
-{
-    return folder + "/prvx.sock";
-}
-
-bool CHandoverServer::Listen(const std::string& path)
+bool CHandoverServer::Listen(const std::string& name)
 {
     Close();
+    m_error.clear();
     sockaddr_un address;
-    if (!MakeAddress(path, address))
+    socklen_t length = 0;
+    if (!MakeAddress(name, address, length)) {
+        m_error = name.empty() ? "there is no address" : "the address is too long for a local socket";
         return false;
+    }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
+    if (fd < 0) {
+        m_error = ReasonText(errno);
         return false;
-    ::unlink(path.c_str());
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
+    }
+    const bool file = name[0] != '\0';
+    if (file)
+        ::unlink(name.c_str());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(fd, 8) != 0) {
+        m_error = ReasonText(errno);
         ::close(fd);
         return false;
     }
     m_fd = fd;
-    m_path = path;
+    if (file)
+        m_path = name;
     return true;
 }
 
@@ -159,21 +245,23 @@ void CHandoverServer::Close()
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
-        ::unlink(m_path.c_str());
+        if (!m_path.empty())
+            ::unlink(m_path.c_str());
         m_path.clear();
     }
 }
 
-bool SendHandoverRecord(const std::string& socketPath, const std::string& record, int timeoutMs)
+bool SendHandoverRecord(const std::string& name, const std::string& record, int timeoutMs)
 {
     sockaddr_un address;
-    if (!MakeAddress(socketPath, address))
+    socklen_t length = 0;
+    if (!MakeAddress(name, address, length))
         return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
     bool sent = false;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && PeerIsSameUser(fd)) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && PeerIsSameUser(fd)) {
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         size_t done = 0;
         while (done < record.size() && WaitReady(fd, POLLOUT, deadline)) {

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -20,14 +21,84 @@ TEST(SingleInstance, SecondLockSeesTheFirstUntilItIsReleased)
 {
     ScratchFolder scratch;
     CSingleInstanceMutex first;
-    ASSERT_TRUE(first.Create(scratch.Path()));
+    ASSERT_TRUE(first.Create(scratch.Path(), "first\n"));
     EXPECT_FALSE(first.IsAlreadyRunning());
+    EXPECT_EQ(scratch.Read("prvx-" + std::to_string(geteuid()) + ".lock"), "first\n");
     CSingleInstanceMutex second;
-    EXPECT_FALSE(second.Create(scratch.Path()));
+    EXPECT_FALSE(second.Create(scratch.Path(), "second\n"));
     EXPECT_TRUE(second.IsAlreadyRunning());
+    EXPECT_EQ(second.HolderText(), "first\n") << "the holder's text is left as it wrote it";
+    EXPECT_EQ(second.HandoverAddress(), first.HandoverAddress());
     first.Release();
-    EXPECT_TRUE(second.Create(scratch.Path()));
+    EXPECT_TRUE(second.Create(scratch.Path(), "second\n"));
     EXPECT_FALSE(second.IsAlreadyRunning());
+    EXPECT_EQ(scratch.Read("prvx-" + std::to_string(geteuid()) + ".lock"), "second\n");
+}
+
+// The lock and its hand-over address in a folder of any length and any bytes: the address is the
+// same for every spelling of the folder (a link, a trailing slash), fits a local socket, and a
+// record sent to it arrives.
+TEST(SingleInstance, HandoverReachesTheHolderWhateverTheFolder)
+{
+    ScratchFolder scratch;
+    const struct {
+        const char* what;
+        std::string name;
+    } rows[] = {
+        {"short", "data"},
+        {"blanks and bytes that are not UTF-8", "da ta\xE9\xFF folder"},
+        {"longer than a socket path", std::string(120, 'd')},
+        {"longer than two", std::string(240, 'e')},
+        {"deep, past 300 bytes", std::string(200, 'f') + "/" + std::string(150, 'g') + "/P\xE4rvex"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string folder = scratch.Native(row.name);
+        std::filesystem::create_directories(folder);
+        const std::string link = scratch.Native("link");
+        std::filesystem::remove(link);
+        std::filesystem::create_directory_symlink(folder, link);
+
+        CSingleInstanceMutex holder;
+        ASSERT_TRUE(holder.Create(folder, "1\nroot\n"));
+        CHandoverServer server;
+        ASSERT_TRUE(server.Listen(holder.HandoverAddress())) << server.LastError();
+        for (const std::string& spelling : {folder, folder + "/", link, link + "/"}) {
+            CSingleInstanceMutex later;
+            EXPECT_FALSE(later.Create(spelling));
+            EXPECT_TRUE(later.IsAlreadyRunning()) << spelling.size();
+            EXPECT_EQ(later.HolderText(), "1\nroot\n");
+            EXPECT_EQ(later.HandoverAddress(), holder.HandoverAddress());
+        }
+        const std::string record(10004, '\x05');
+        std::thread sender([&] { EXPECT_TRUE(SendHandoverRecord(holder.HandoverAddress(), record)); });
+        pollfd entry{server.Fd(), POLLIN, 0};
+        ASSERT_EQ(poll(&entry, 1, 5000), 1);
+        std::string received;
+        EXPECT_TRUE(server.Receive(received, record.size(), 2000));
+        sender.join();
+        EXPECT_EQ(received, record);
+        // Another listener on a taken address is refused, and says why.
+        CHandoverServer second;
+        EXPECT_FALSE(second.Listen(holder.HandoverAddress()));
+        EXPECT_FALSE(second.LastError().empty());
+        server.Close();
+        holder.Release();
+        EXPECT_FALSE(SendHandoverRecord(holder.HandoverAddress(), record));
+    }
+}
+
+TEST(SingleInstance, LockOfAnotherUserIsNotTaken)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs to make a file of another user";
+    ScratchFolder scratch;
+    const std::string lock = scratch.Write("prvx-" + std::to_string(geteuid()) + ".lock", "");
+    ASSERT_EQ(chown(lock.c_str(), 65534, 65534), 0);
+    CSingleInstanceMutex mutex;
+    EXPECT_FALSE(mutex.Create(scratch.Path(), "x\n"));
+    EXPECT_FALSE(mutex.IsAlreadyRunning());
+    EXPECT_TRUE(mutex.HandoverAddress().empty());
 }
 
 TEST(SingleInstance, FolderIsTheUsersOwn)
@@ -63,7 +134,7 @@ bool RoundTrip(CHandoverServer& server, const std::string& path, const std::stri
 TEST(HandoverSocket, OnlyWholeRecordsArrive)
 {
     ScratchFolder scratch;
-    const std::string path = HandoverSocketPath(scratch.Path());
+    const std::string path = scratch.Native("prvx.sock");
     CHandoverServer server;
     ASSERT_TRUE(server.Listen(path));
     std::string received;
@@ -84,7 +155,7 @@ TEST(HandoverSocket, PeerOfAnotherUserIsRefused)
         GTEST_SKIP() << "needs to run a peer under another user id";
     ScratchFolder scratch;
     chmod(scratch.Path().c_str(), 0777);
-    const std::string path = HandoverSocketPath(scratch.Path());
+    const std::string path = scratch.Native("prvx.sock");
     CHandoverServer server;
     ASSERT_TRUE(server.Listen(path));
     chmod(path.c_str(), 0777);
