@@ -15,27 +15,27 @@ class CMailStore;
 class QSocketNotifier;
 
 // Shown by a start that finds the program running on another platform root: the running
-// program's root follows, then kRunningElsewhereEnd; the details end with this start's root.
+// program's root follows, then kRunningElsewhereEnd; the details end with this start's root. The
+// lines are short, so that the box stays narrow.
 inline constexpr char16_t kRunningElsewhereText[] =
-    u"The program is already running, on the mail store of another platform root:\r\n";
+    u"The program is already running, on the mail store of another\r\nplatform root:\r\n";
 inline constexpr char16_t kRunningElsewhereEnd[] =
-    u"\r\n\r\nBoth would keep their filters, scan history and folder checks in the same data folder, so only "
-    u"one of them runs at a time. This start ends; the running program goes on as it is.";
+    u"\r\n\r\nOnly one runs at a time: both would keep their filters, scan\r\nhistory and folder checks in the "
+    u"same data folder. This start\r\nends; the running program goes on as it is.";
 inline constexpr char16_t kRunningElsewhereDetails[] =
-    u"To work on the store of this platform root, end the running program (Session, End, or Ctrl+W in its "
-    u"main window), then start the program again. Starting it on the running program's platform root brings "
+    u"To work on the store of this platform root, end the running\r\nprogram (Session, End, or Ctrl+W in its "
+    u"main window), then\r\nstart the program again. A start on the running program's\r\nplatform root brings "
     u"its window back.\r\nThis platform root: ";
 // Shown by a start that finds the program running but cannot hand it its command line: the
 // running program's process id follows, then kNotAnsweringEnd.
-inline constexpr char16_t kNotAnsweringText[] =
-    u"The program is already running (process ";
+inline constexpr char16_t kNotAnsweringText[] = u"The program is already running (process ";
 inline constexpr char16_t kNotAnsweringEnd[] =
-    u"), but it does not take the command line of this start, so its window cannot be brought back from "
-    u"here.\r\n\r\nThis start ends.";
+    u"), but it does not\r\ntake the command line of this start, so its window cannot be\r\nbrought back from "
+    u"here. This start ends.";
 inline constexpr char16_t kNotAnsweringDetails[] =
-    u"The running program may still be starting, or waiting for the mail client to end; its error log tells "
-    u"when later starts cannot reach it. End it from its own window, or end the process, and start the "
-    u"program again.\r\nThe data folder: ";
+    u"The running program may still be starting, or be waiting for\r\nthe mail client to end; its error log "
+    u"says when later starts\r\ncannot reach it. End it from its own window, or end its process,\r\nthen start "
+    u"the program again.\r\nThe data folder: ";
 // The error log's entry of a program whose hand-over address could not be made: the reason
 // follows the first line.
 inline constexpr char16_t kHandoverNotMadeText[] =
