@@ -47,20 +47,6 @@ bool PeerIsSameUser(int fd)
            credentials.uid == ::geteuid();
 }
 
-// A name in the abstract namespace (a leading NUL byte) is taken with its length; a path must
-// fit the address with its terminating NUL.
-bool MakeAddress(const std::string& name, sockaddr_un& address, socklen_t& length)
-{
-    address = {};
-    address.sun_family = AF_UNIX;
-    const bool abstract = !name.empty() && name[0] == '\0';
-    if (name.size() < (abstract ? 2u : 1u) || name.size() > sizeof address.sun_path - (abstract ? 0 : 1))
-        return false;
-    std::memcpy(address.sun_path, name.data(), name.size());
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + (abstract ? 0 : 1));
-    return true;
-}
-
 std::string Hex(unsigned long long value)
 {
     static const char kDigits[] = "0123456789abcdef";
@@ -116,6 +102,45 @@ std::string ReadHolderText(int fd)
 }
 
 } // namespace
+
+static_assert(sizeof(sockaddr_un) <= 112, "the address's storage holds a sockaddr_un");
+
+CLocalSocketAddress::CLocalSocketAddress(const std::string& name)
+{
+    auto& address = *reinterpret_cast<sockaddr_un*>(m_storage);
+    address.sun_family = AF_UNIX;
+    m_abstract = !name.empty() && name[0] == '\0';
+    const auto fits = [&address](const std::string& text, bool abstract) {
+        return text.size() >= (abstract ? 2u : 1u) && text.size() <= sizeof address.sun_path - (abstract ? 0 : 1);
+    };
+    std::string path = name;
+    if (!m_abstract && !fits(path, false)) {
+        // The folder by its descriptor: a path as long as the file system takes fits then.
+        const size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || slash + 1 >= path.size())
+            return;
+        const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+        m_folder = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (m_folder < 0)
+            return;
+        path = "/proc/self/fd/" + std::to_string(m_folder) + path.substr(slash);
+    }
+    if (!fits(path, m_abstract))
+        return;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    m_length = static_cast<unsigned>(offsetof(sockaddr_un, sun_path) + path.size() + (m_abstract ? 0 : 1));
+}
+
+CLocalSocketAddress::~CLocalSocketAddress()
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+const sockaddr* CLocalSocketAddress::Get() const
+{
+    return reinterpret_cast<const sockaddr*>(m_storage);
+}
 
 std::string GetSingleInstanceFolder()
 {
@@ -184,10 +209,9 @@ bool CHandoverServer::Listen(const std::string& name)
 {
     Close();
     m_error.clear();
-    sockaddr_un address;
-    socklen_t length = 0;
-    if (!MakeAddress(name, address, length)) {
-        m_error = name.empty() ? "there is no address" : "the address is too long for a local socket";
+    const CLocalSocketAddress address(name);
+    if (!address.IsValid()) {
+        m_error = name.empty() ? "there is no address" : "its address cannot be made for a local socket";
         return false;
     }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -195,10 +219,10 @@ bool CHandoverServer::Listen(const std::string& name)
         m_error = ReasonText(errno);
         return false;
     }
-    const bool file = name[0] != '\0';
+    const bool file = !address.IsAbstract();
     if (file)
         ::unlink(name.c_str());
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(fd, 8) != 0) {
+    if (::bind(fd, address.Get(), address.Length()) != 0 || ::listen(fd, 8) != 0) {
         m_error = ReasonText(errno);
         ::close(fd);
         return false;
@@ -253,15 +277,14 @@ void CHandoverServer::Close()
 
 bool SendHandoverRecord(const std::string& name, const std::string& record, int timeoutMs)
 {
-    sockaddr_un address;
-    socklen_t length = 0;
-    if (!MakeAddress(name, address, length))
+    const CLocalSocketAddress address(name);
+    if (!address.IsValid())
         return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
     bool sent = false;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && PeerIsSameUser(fd)) {
+    if (::connect(fd, address.Get(), address.Length()) == 0 && PeerIsSameUser(fd)) {
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         size_t done = 0;
         while (done < record.size() && WaitReady(fd, POLLOUT, deadline)) {

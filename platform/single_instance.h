@@ -47,6 +47,31 @@ private:
     std::string m_address;
 };
 
+// A local socket's address: a name in the abstract namespace (a leading NUL byte) as it is, or a
+// socket file's path of any length (one longer than an address holds is reached through a
+// descriptor of its folder, "/proc/self/fd/N/name", kept open as long as the address lives).
+// Every local socket of the program is addressed through here.
+class CLocalSocketAddress {
+public:
+    explicit CLocalSocketAddress(const std::string& name);
+    ~CLocalSocketAddress();
+    CLocalSocketAddress(const CLocalSocketAddress&) = delete;
+    CLocalSocketAddress& operator=(const CLocalSocketAddress&) = delete;
+
+    // False for an empty name, or a path whose folder cannot be opened or whose own name is too
+    // long for any address.
+    bool IsValid() const { return m_length > 0; }
+    bool IsAbstract() const { return m_abstract; }
+    const struct sockaddr* Get() const;
+    unsigned Length() const { return m_length; }
+
+private:
+    alignas(8) unsigned char m_storage[112] = {};
+    unsigned m_length = 0;
+    int m_folder = -1;
+    bool m_abstract = false;
+};
+
 class CHandoverServer {
 public:
     CHandoverServer() = default;

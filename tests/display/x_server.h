@@ -103,12 +103,7 @@ std::vector<ScreenWindow> ViewableTopWindows();
 
 // A top-level window of a program (another process), found by the process id it names
 // (_NET_WM_PID), with its rectangle on the screen and the state its window manager gives it.
-struct ProcessWindow {
-    unsigned long id = 0;
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
+struct ProcessWindow : ScreenWindow {
     bool viewable = false;
     unsigned long state = 0; // ICCCM WM_STATE: 1 normal, 3 iconic; 0 when the window manager set none
 };

@@ -10,6 +10,7 @@
 #include "engine/shared_lists.h"
 #include "engine/toolbars.h"
 #include "support/info_box_recorder.h"
+#include "support/lists_app_fixture.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 #include "support/test_seed.h"
@@ -90,17 +91,11 @@ STR_TREE_ITEM FolderOf(int n)
     return folder;
 }
 
-class SharedListsTest : public ::testing::Test {
+class SharedListsTest : public ListsAppFixture {
 protected:
     void SetUp() override
     {
-        ResetAppState();
-        theApp.m_Settings.m_productName = u"Parvex";
-        theApp.m_strProgramFolder = m_scratch.Text("program/");
-        theApp.m_strConfigFile = m_scratch.Text("program/PRVX.cfg");
-        theApp.m_strTempFolder = m_scratch.Text("temp");
-        fs::create_directories(m_scratch.Native("program"));
-        fs::create_directories(m_scratch.Native("temp"));
+        ListsAppFixture::SetUp();
         theApp.InitDataPaths();
     }
     void TearDown() override { ResetAppState(); }
@@ -236,9 +231,6 @@ protected:
         return SaveListsAtExit(theApp) && checked;
     }
 
-    ScratchFolder m_scratch;
-    ScopedVariable m_data{"XDG_DATA_HOME", m_scratch.Native("userdata")};
-    ScopedVariable m_config{"XDG_CONFIG_HOME", m_scratch.Native("config")};
     InfoBoxRecorder m_boxes;
     Names m_checked;
     STR_SHARED_LIST<std::u16string> m_checkedRead;

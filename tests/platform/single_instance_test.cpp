@@ -131,60 +131,104 @@ bool RoundTrip(CHandoverServer& server, const std::string& path, const std::stri
     return got;
 }
 
+// Over a socket file's path as short as can be and one in a folder longer than an address holds
+// (the mail client's windows and pipes have such files), and over an abstract name.
 TEST(HandoverSocket, OnlyWholeRecordsArrive)
 {
     ScratchFolder scratch;
-    const std::string path = scratch.Native("prvx.sock");
-    CHandoverServer server;
-    ASSERT_TRUE(server.Listen(path));
-    std::string received;
-    const std::string record(10004, '\x07');
-    EXPECT_TRUE(RoundTrip(server, path, record, received));
-    EXPECT_EQ(received, record);
-    EXPECT_FALSE(RoundTrip(server, path, record.substr(1), received));
-    EXPECT_TRUE(received.empty());
-    EXPECT_FALSE(RoundTrip(server, path, record + record, received));
-    EXPECT_FALSE(server.Receive(received, 10004, 100)); // nobody waiting
-    server.Close();
-    EXPECT_FALSE(SendHandoverRecord(path, record)); // nobody listening
+    const std::string deep = scratch.Native(std::string(150, 'p') + "/" + std::string(100, 'q'));
+    std::filesystem::create_directories(deep);
+    for (const std::string& path :
+         {scratch.Native("prvx.sock"), deep + "/prvx.sock", std::string(1, '\0') + "prvx-test-" + scratch.Path()}) {
+        SCOPED_TRACE(path.size());
+        CHandoverServer server;
+        ASSERT_TRUE(server.Listen(path)) << server.LastError();
+        std::string received;
+        const std::string record(10004, '\x07');
+        EXPECT_TRUE(RoundTrip(server, path, record, received));
+        EXPECT_EQ(received, record);
+        EXPECT_FALSE(RoundTrip(server, path, record.substr(1), received));
+        EXPECT_TRUE(received.empty());
+        EXPECT_FALSE(RoundTrip(server, path, record + record, received));
+        EXPECT_FALSE(server.Receive(received, 10004, 100)); // nobody waiting
+        server.Close();
+        EXPECT_FALSE(SendHandoverRecord(path, record)); // nobody listening
+        if (path[0] != '\0') {
+            EXPECT_FALSE(std::filesystem::exists(path)) << "the socket file is left behind";
+        }
+    }
 }
 
+// Over a socket file and over an abstract name, which any user may reach: only the user's own
+// records arrive, and a listener of another user gets none of the user's.
 TEST(HandoverSocket, PeerOfAnotherUserIsRefused)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs to run a peer under another user id";
     ScratchFolder scratch;
     chmod(scratch.Path().c_str(), 0777);
-    const std::string path = scratch.Native("prvx.sock");
-    CHandoverServer server;
-    ASSERT_TRUE(server.Listen(path));
-    chmod(path.c_str(), 0777);
-    const pid_t child = fork();
-    if (child == 0) {
+    for (const std::string& name : {scratch.Native("prvx.sock"), std::string(1, '\0') + "prvx-peer-" + scratch.Path()}) {
+        SCOPED_TRACE(name[0] == '\0' ? "abstract" : "file");
+        CHandoverServer server;
+        ASSERT_TRUE(server.Listen(name));
+        if (name[0] != '\0')
+            chmod(name.c_str(), 0777);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+                _exit(2);
+            // A peer that sends a well-formed record without any check of its own.
+            const CLocalSocketAddress address(name);
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (connect(fd, address.Get(), address.Length()) != 0)
+                _exit(3);
+            const std::string record(10004, 'x');
+            // The receiver may have refused the peer already: the send's result does not matter.
+            send(fd, record.data(), record.size(), MSG_NOSIGNAL);
+            close(fd);
+            _exit(0);
+        }
+        std::string received;
+        ASSERT_TRUE(WaitForPeer(server));
+        const bool got = server.Receive(received, 10004, 2000);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_FALSE(got);
+        EXPECT_TRUE(received.empty());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        server.Close();
+    }
+    // A listener of another user on the abstract name: the user's record is not given to it.
+    const std::string name = std::string(1, '\0') + "prvx-squat-" + scratch.Path();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t squatter = fork();
+    if (squatter == 0) {
         if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
             _exit(2);
-        // A peer that sends a well-formed record without any check of its own.
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        path.copy(address.sun_path, sizeof address.sun_path - 1);
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        CHandoverServer other;
+        if (!other.Listen(name))
             _exit(3);
-        const std::string record(10004, 'x');
-        // The receiver may have refused the peer already: the send's result does not matter.
-        send(fd, record.data(), record.size(), MSG_NOSIGNAL);
-        close(fd);
-        _exit(0);
+        (void)!write(ready[1], "r", 1);
+        // It takes whatever arrives, from anyone.
+        pollfd entry{other.Fd(), POLLIN, 0};
+        if (poll(&entry, 1, 3000) != 1)
+            _exit(0);
+        const int peer = accept(other.Fd(), nullptr, nullptr);
+        char byte = 0;
+        pollfd data{peer, POLLIN, 0};
+        _exit(peer >= 0 && poll(&data, 1, 2000) == 1 && recv(peer, &byte, 1, 0) == 1 ? 4 : 0);
     }
-    std::string received;
-    ASSERT_TRUE(WaitForPeer(server));
-    const bool got = server.Receive(received, 10004, 2000);
+    char go = 0;
+    ASSERT_EQ(read(ready[0], &go, 1), 1);
+    EXPECT_FALSE(SendHandoverRecord(name, std::string(10004, 'y')));
     int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_FALSE(got);
-    EXPECT_TRUE(received.empty());
+    waitpid(squatter, &status, 0);
+    close(ready[0]);
+    close(ready[1]);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's listener took the record";
 }
 
 } // namespace
