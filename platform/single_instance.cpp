@@ -110,8 +110,8 @@ CLocalSocketAddress::CLocalSocketAddress(const std::string& name)
     auto& address = *reinterpret_cast<sockaddr_un*>(m_storage);
     address.sun_family = AF_UNIX;
     m_abstract = !name.empty() && name[0] == '\0';
-    const auto fits = [&address](const std::string& text, bool abstract) {
-        return text.size() >= (abstract ? 2u : 1u) && text.size() <= sizeof address.sun_path - (abstract ? 0 : 1);
+    const auto fits = [](const std::string& text, bool abstract) {
+        return text.size() >= (abstract ? 2u : 1u) && text.size() <= sizeof(sockaddr_un::sun_path) - (abstract ? 0 : 1);
     };
     std::string path = name;
     if (!m_abstract && !fits(path, false)) {
