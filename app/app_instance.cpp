@@ -29,9 +29,7 @@
 #include <QWidget>
 
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 #include <utility>
 
 #include <unistd.h>
@@ -75,23 +73,6 @@ void BringMainWindowForward()
         widget->activateWindow();
         return;
     }
-}
-
-// The platform root as a path of its own: absolute, its links resolved as far as they exist, no
-// "." or ".." and no trailing slash, so that two spellings of one root are one text.
-std::string CanonicalPlatformRoot()
-{
-    const std::string root = GetPlatformRoot();
-    if (root.empty())
-        return {};
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::path(root), error);
-    if (error)
-        path = std::filesystem::path(root).lexically_normal();
-    std::string text = path.string();
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return text;
 }
 
 // What the running instance writes into its lock file for later starts: its process id and its
