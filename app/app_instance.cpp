@@ -8,10 +8,12 @@
 #include "controls/resource_images.h"
 #include "controls/window_services.h"
 #include "engine/app_lifecycle.h"
+#include "engine/error_log.h"
 #include "engine/info_box.h"
 #include "engine/key_state.h"
 #include "engine/prvx_app.h"
 #include "platform/launcher.h"
+#include "platform/platformroot.h"
 #include "text/native_path.h"
 #include "platform/utf8names.h"
 #include "results/form_info_box.h"
@@ -30,6 +32,8 @@
 #include <cstdio>
 #include <mutex>
 #include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +76,27 @@ void BringMainWindowForward()
     }
 }
 
+// What the running instance writes into its lock file for later starts: its process id and its
+// platform root, a line each.
+std::string HolderText()
+{
+    return std::to_string(::getpid()) + "\n" + CanonicalPlatformRoot() + "\n";
+}
+
+// The lines of a holder's text: the process id, then the platform root (a root may hold any
+// byte but NUL and the line feed that ends it).
+void ReadHolderText(const std::string& text, std::string& process, std::string& root)
+{
+    const size_t first = text.find('\n');
+    process = text.substr(0, first);
+    root.clear();
+    if (first == std::string::npos)
+        return;
+    const size_t second = text.find('\n', first + 1);
+    if (second != std::string::npos)
+        root = text.substr(first + 1, second - first - 1);
+}
+
 } // namespace
 
 HandoverReceiver SetHandoverReceiver(HandoverReceiver receiver)
@@ -84,10 +109,20 @@ CAppInstance::CAppInstance(std::vector<std::u16string> arguments, STR_APP_HOOKS 
     : m_arguments(std::move(arguments)), m_hooks(std::move(hooks))
 {
     // The lock is taken first of all, so that a start while this one runs counts as a second
-    // instance even before this one has a window.
-    m_folder = m_hooks.InstanceFolder.empty() ? GetSingleInstanceFolder() : m_hooks.InstanceFolder;
-    if (!m_folder.empty())
-        m_mutex.Create(m_folder);
+    // instance even before this one has a window. It belongs to the data folder, which every
+    // platform root shares: one program per data folder writes the lists kept there.
+    if (m_hooks.InstanceFolder.empty()) {
+        InitApplicationPaths(theApp, IsUserAdmin() != 0);
+        m_folder = ToNativePath(theApp.m_strDataFolder);
+    } else {
+        m_folder = m_hooks.InstanceFolder;
+    }
+    if (m_folder.empty() || !m_mutex.Create(m_folder, HolderText()))
+        return;
+    // Listening from now on, a start made while this one is still starting finds it: its record
+    // waits in the socket until the main dialog takes it.
+    if (!m_server.Listen(m_mutex.HandoverAddress()))
+        m_listenError = m_server.LastError();
 }
 
 CAppInstance::~CAppInstance()
@@ -139,8 +174,7 @@ bool CAppInstance::InitInstance()
     CMailStore& store = m_hooks.MailStore ? *m_hooks.MailStore : theApp.m_MailStore;
     const bool started = StartApplication(store, m_hooks.WaitForClient, [this] {
         if (m_mutex.IsAlreadyRunning()) {
-            HandOverCommandLine();
-            m_handedOver = true;
+            MeetRunningInstance();
             return false;
         }
         ListenForHandovers();
@@ -181,13 +215,52 @@ bool CAppInstance::HandOverCommandLine() const
 {
     CCommandLineInfoEx commandLine;
     commandLine.ParseCommandLine(m_arguments);
-    return !m_folder.empty() &&
-           SendHandoverRecord(HandoverSocketPath(m_folder), SerializeHandover(commandLine.BuildHandover()));
+    const std::string& address = m_mutex.HandoverAddress();
+    if (address.empty())
+        return false;
+    // A program that has just taken the lock listens a moment later.
+    const std::string record = SerializeHandover(commandLine.BuildHandover());
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (SendHandoverRecord(address, record))
+            return true;
+        ::usleep(100 * 1000);
+    }
+    return false;
+}
+
+void CAppInstance::MeetRunningInstance()
+{
+    std::string process, runningRoot;
+    ReadHolderText(m_mutex.HolderText(), process, runningRoot);
+    const std::string ownRoot = CanonicalPlatformRoot();
+    // A program on another platform root works on another store: this start's command line means
+    // nothing to it, and bringing its window forward would show another store as if it were this
+    // one's.
+    if (!runningRoot.empty() && runningRoot != ownRoot) {
+        m_refusedSecondStart = true;
+        theApp.ShowStartupBox(kRunningElsewhereText + FromNativePath(runningRoot) + kRunningElsewhereEnd,
+                              kRunningElsewhereDetails + FromNativePath(ownRoot));
+        return;
+    }
+    if (HandOverCommandLine()) {
+        m_handedOver = true;
+        return;
+    }
+    m_refusedSecondStart = true;
+    theApp.ShowStartupBox(kNotAnsweringText + FromNativePath(process.empty() ? std::string("?") : process) +
+                              kNotAnsweringEnd,
+                          kNotAnsweringDetails + theApp.m_strDataFolder);
 }
 
 void CAppInstance::ListenForHandovers()
 {
-    if (m_folder.empty() || !m_mutex.IsHeld() || !m_server.Listen(HandoverSocketPath(m_folder)))
+    if (!m_listenError.empty()) {
+        AppendErrorLogEntry(theApp.m_strErrorsFile, {FromNativePath(m_folder), kHandoverNotMadeText +
+                                                         FromNativePath(m_listenError) + u".",
+                                                     kHandoverNotMadeAction});
+        m_listenError.clear();
+    }
+    if (m_server.Fd() < 0)
         return;
     m_notifier = std::make_unique<QSocketNotifier>(m_server.Fd(), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { OnHandoverWaiting(); });

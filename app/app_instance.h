@@ -14,6 +14,36 @@
 class CMailStore;
 class QSocketNotifier;
 
+// Shown by a start that finds the program running on another platform root: the running
+// program's root follows, then kRunningElsewhereEnd; the details end with this start's root. The
+// lines are short, so that the box stays narrow.
+inline constexpr char16_t kRunningElsewhereText[] =
+    u"The program is already running, on the mail store of another\r\nplatform root:\r\n";
+inline constexpr char16_t kRunningElsewhereEnd[] =
+    u"\r\n\r\nOnly one runs at a time: both would keep their filters, scan\r\nhistory and folder checks in the "
+    u"same data folder. This start\r\nends; the running program goes on as it is.";
+inline constexpr char16_t kRunningElsewhereDetails[] =
+    u"To work on the store of this platform root, end the running\r\nprogram (Session, End, or Ctrl+W in its "
+    u"main window), then\r\nstart the program again. A start on the running program's\r\nplatform root brings "
+    u"its window back.\r\nThis platform root: ";
+// Shown by a start that finds the program running but cannot hand it its command line: the
+// running program's process id follows, then kNotAnsweringEnd.
+inline constexpr char16_t kNotAnsweringText[] = u"The program is already running (process ";
+inline constexpr char16_t kNotAnsweringEnd[] =
+    u"), but it does not\r\ntake the command line of this start, so its window cannot be\r\nbrought back from "
+    u"here. This start ends.";
+inline constexpr char16_t kNotAnsweringDetails[] =
+    u"The running program may still be starting, or be waiting for\r\nthe mail client to end; its error log "
+    u"says when later starts\r\ncannot reach it. End it from its own window, or end its process,\r\nthen start "
+    u"the program again.\r\nThe data folder: ";
+// The error log's entry of a program whose hand-over address could not be made: the reason
+// follows the first line.
+inline constexpr char16_t kHandoverNotMadeText[] =
+    u"Error: Later starts of the program cannot reach this one: its hand-over socket could not be made: ";
+inline constexpr char16_t kHandoverNotMadeAction[] =
+    u"Undertaken Action: The program runs on; a later start tells that it cannot reach it and ends, and "
+    u"cannot bring this program's window back.";
+
 // Receives the command line of a later start (installed by the main dialog); null: the record
 // is dropped (the window was only brought forward).
 using HandoverReceiver = std::function<void(const COMMANDLINE_HANDOVER&)>;
@@ -38,7 +68,7 @@ struct STR_APP_HOOKS {
     std::function<int()> RunMainDialog;           // default: the program's main dialog
     std::function<void()> WaitForClient;          // between tries while the client runs
     CMailStore* MailStore = nullptr;              // default: theApp.m_MailStore
-    std::string InstanceFolder;                   // default: GetSingleInstanceFolder()
+    std::string InstanceFolder;                   // default: the data folder
 };
 
 class CAppInstance {
@@ -57,6 +87,9 @@ public:
 
     // True when start-up ended because another instance runs (after its hand-over).
     bool HandedOver() const { return m_handedOver; }
+    // True when start-up ended because another instance runs, on another platform root or
+    // out of reach: a box has said so, and nothing was handed over.
+    bool RefusedSecondStart() const { return m_refusedSecondStart; }
     // True when start-up came as far as the main dialog.
     bool RanMainDialog() const { return m_ranMainDialog; }
 
@@ -66,6 +99,9 @@ public:
 private:
     void ListenForHandovers();
     void OnHandoverWaiting();
+    // The start-up of a second instance: its command line handed to the running one, or a box
+    // that says why not.
+    void MeetRunningInstance();
 
     std::vector<std::u16string> m_arguments;
     STR_APP_HOOKS m_hooks;
@@ -73,6 +109,8 @@ private:
     CSingleInstanceMutex m_mutex;
     CHandoverServer m_server;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    std::string m_listenError;
     bool m_handedOver = false;
+    bool m_refusedSecondStart = false;
     bool m_ranMainDialog = false;
 };

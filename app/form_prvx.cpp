@@ -1060,7 +1060,9 @@ void FormPrvx::LoadFolderTree()
     }
     theApp.m_strStoreFolder = storeFolder;
     theApp.m_strFeedsFolder = storeFolder.empty() ? std::u16string() : storeFolder + u"Your feeds/";
+    m_CheckedRead = {theApp.m_strCheckedFile, TakeListFileStamp(theApp.m_strCheckedFile), {}};
     m_CheckedPaths = ReadCheckedList(theApp.m_strCheckedFile);
+    m_CheckedRead.AsRead = m_CheckedPaths;
     m_treeModel->BeginReload();
     m_tree.Load(storeFolder, theApp.m_MailStore.m_folders, m_CheckedPaths);
     m_treeModel->EndReload();
@@ -1079,7 +1081,8 @@ bool FormPrvx::SaveCheckedFolders()
     m_nTotalMessages = 0;
     m_ScanList.clear();
     m_tree.CollectCheckedFolders(m_tree.FirstRoot(), m_ScanList, m_nTotalMessages);
-    return WriteCheckedList(theApp.m_strCheckedFile, m_ScanList);
+    return SaveCheckedList(m_CheckedRead, theApp.m_strCheckedFile, m_ScanList, theApp.m_strStoreFolder,
+                           theApp.m_strErrorsFile);
 }
 
 STR_FOLDER_NODE* FormPrvx::SelectedNode() const

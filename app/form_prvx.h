@@ -254,6 +254,7 @@ private:
     CFolderTreeView* m_treeView = nullptr;
     CFolderTreeModel* m_treeModel = nullptr;
     std::vector<std::u16string> m_CheckedPaths;
+    STR_SHARED_LIST<std::u16string> m_CheckedRead; // "Checked.lst" as read, for its writer
     std::vector<STR_TREE_ITEM> m_ScanList;
     int32_t m_nTotalMessages = 0;
     std::u16string m_strStatusText;

@@ -20,6 +20,7 @@
 #include "system/text_files.h"
 #include "text/block_file_reader.h"
 #include "text/codepage.h"
+#include "text/nocase.h"
 #include "system/path_text.h"
 
 #include <algorithm>
@@ -231,9 +232,14 @@ void LoadSettingsAndLists(CPrvxApp& app)
                   (copy.empty() ? notKept : kUnreadListKeptAs + copy);
         return !copy.empty();
     };
+    // Each shared list's stamp is taken before it is read, for its writer at the end.
+    app.m_FiltersRead = {app.m_strFiltersFile, TakeListFileStamp(app.m_strFiltersFile), {}};
     keepUnread(LoadFilters(app.m_strFiltersFile, app.m_Filters, false), app.m_strFiltersFile);
+    app.m_FiltersRead.AsRead = app.m_Filters;
     app.m_ScanHistory.clear();
+    app.m_ScanHistoryRead = {app.m_strLogFile, TakeListFileStamp(app.m_strLogFile), {}};
     keepUnread(LoadScanHistory(app.m_strLogFile, app.m_ScanHistory), app.m_strLogFile);
+    app.m_ScanHistoryRead.AsRead = app.m_ScanHistory;
     for (const std::u16string& path : app.LoadNameLists())
         keepUnread(false, path);
     // The folder tree reads the checked folders later, and the end writes them over.
@@ -248,12 +254,16 @@ void LoadSettingsAndLists(CPrvxApp& app)
     else
         TellSettingsLinesLeftOut(app);
     app.m_OriginalsFolders.clear();
+    app.m_OriginalsFoldersRead = {app.m_strFoldersFile, TakeListFileStamp(app.m_strFoldersFile), {}};
     keepUnread(LoadOriginalsFolders(app.m_strFoldersFile, app.m_OriginalsFolders), app.m_strFoldersFile);
+    app.m_OriginalsFoldersRead.AsRead = app.m_OriginalsFolders;
     // Only the settings page writes the toolbar file, and it leaves a damaged one as it is: once
     // kept, the file takes what could be read of it.
+    app.m_ToolbarsRead = TakeListFileStamp(app.m_strToolbarsFile);
     if (keepUnread(LoadResultsToolbar(app.m_strToolbarsFile, app.m_ToolbarCommands, app.m_ToolbarButtons),
-                   app.m_strToolbarsFile))
-        ReplaceToolbarsXml(app.m_strToolbarsFile, app.m_ToolbarButtons);
+                   app.m_strToolbarsFile) &&
+        ReplaceToolbarsXml(app.m_strToolbarsFile, app.m_ToolbarButtons))
+        app.m_ToolbarsRead = TakeListFileStamp(app.m_strToolbarsFile);
     if (!unread.empty())
         app.ShowStartupBox(kUnreadListsText + unread, kUnreadListsDetails + app.m_strDataFolder);
     if (!ApplyProcessPriority(app))
@@ -314,13 +324,30 @@ bool SaveListsAtExit(CPrvxApp& app)
         if (!saved)
             unsaved.push_back(GetFileNameFromPath(path, true));
     };
-    note(ReplaceFiltersFile(app.m_strFiltersFile, app.m_Filters), app.m_strFiltersFile);
-    note(SaveScanHistory(app.m_strLogFile, app.m_ScanHistory), app.m_strLogFile);
+    // Each list is merged with what another writer changed since start-up read it.
+    const auto written = [](SharedListWrite outcome) { return outcome != SharedListWrite::Failed; };
+    note(written(WriteSharedList(
+             app.m_FiltersRead, app.m_strFiltersFile, app.m_Filters,
+             [](const std::u16string& path, std::vector<STR_FILTER_ITEM>& filters) {
+                 return LoadFilters(path, filters, false);
+             },
+             ReplaceFiltersFile, SameFilter, app.m_strErrorsFile)),
+         app.m_strFiltersFile);
+    note(written(WriteSharedList(app.m_ScanHistoryRead, app.m_strLogFile, app.m_ScanHistory, LoadScanHistory,
+                                 SaveScanHistory, SameScanSummary, app.m_strErrorsFile)),
+         app.m_strLogFile);
     if (!app.SaveNameLists()) {
         note(false, app.m_strHeadersFile);
         note(false, app.m_strAttachmentsFile);
     }
-    note(SaveOriginalsFolders(app.m_strFoldersFile, app.m_OriginalsFolders), app.m_strFoldersFile);
+    note(written(WriteSharedList(
+             app.m_OriginalsFoldersRead, app.m_strFoldersFile, app.m_OriginalsFolders, LoadOriginalsFolders,
+             SaveOriginalsFolders,
+             [](const STR_TREE_ITEM& one, const STR_TREE_ITEM& other) {
+                 return CompareNoCaseW(one.FullPath.Raw(), other.FullPath.Raw()) == 0;
+             },
+             app.m_strErrorsFile)),
+         app.m_strFoldersFile);
     if (unsaved.empty())
         return true;
     std::u16string text = kUnsavedAtEndText;

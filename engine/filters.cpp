@@ -319,6 +319,14 @@ std::u16string FilterDateShown(const std::u16string& text)
     return FormatLocaleDate(fields, shown, false) ? shown : FilterDateText(year, month, day);
 }
 
+bool SameFilter(const STR_FILTER_ITEM& one, const STR_FILTER_ITEM& other)
+{
+    return one.Criteria == other.Criteria && one.ConjunctionOption == other.ConjunctionOption &&
+           one.TextField == other.TextField && one.MatchCase == other.MatchCase &&
+           one.NumericField == other.NumericField && DateIdentity(one.Date) == DateIdentity(other.Date) &&
+           one.NumericValue == other.NumericValue;
+}
+
 int32_t FindFilter(const STR_FILTER_ITEM& filter, const std::vector<STR_FILTER_ITEM>& filters, int32_t skipped)
 {
     for (size_t i = 0; i < filters.size(); ++i) {

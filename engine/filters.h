@@ -24,6 +24,10 @@ bool ApplyFilters(const STR_FILE_ITEM& file, const std::vector<STR_FILTER_ITEM>&
 // The row skipped (the filter being edited) is never found.
 int32_t FindFilter(const STR_FILTER_ITEM& filter, const std::vector<STR_FILTER_ITEM>& filters, int32_t skipped = -1);
 
+// Whether two filters are one entry of the filter file: every field alike (a shared file's
+// writer merges by it, so that another writer's change of any field is seen).
+bool SameFilter(const STR_FILTER_ITEM& one, const STR_FILTER_ITEM& other);
+
 // Reads the filter file: without append the list is emptied first; then every filter of the
 // file that FindFilter does not find in the list is appended, in file order. A missing or
 // damaged file adds what it holds of complete filters, and is never written. True when the file

@@ -437,17 +437,24 @@ void CFolderTree::BuildScanList(std::vector<STR_TREE_ITEM>& scanList, int32_t& t
         MoveOriginalsFoldersFirst(scanList, theApp.m_OriginalsFolders);
 }
 
-std::vector<std::u16string> ReadCheckedList(const std::u16string& path)
+bool ReadCheckedPaths(const std::u16string& path, std::vector<std::u16string>& paths)
 {
     std::vector<std::u16string> lines;
-    // A list not read whole gives what could be read of it: start-up keeps such a file and says so.
-    [[maybe_unused]] const bool whole = LoadTextFileLines(path, lines, false, false, -1);
-    std::vector<std::u16string> paths;
+    const bool whole = LoadTextFileLines(path, lines, false, false, -1);
+    paths.clear();
     for (const std::u16string& line : lines) {
         std::u16string trimmed = TrimSpaceAndLineEnds(line);
         if (!trimmed.empty() && std::find(paths.begin(), paths.end(), trimmed) == paths.end())
             paths.push_back(std::move(trimmed));
     }
+    return whole;
+}
+
+std::vector<std::u16string> ReadCheckedList(const std::u16string& path)
+{
+    // A list not read whole gives what could be read of it: start-up keeps such a file and says so.
+    std::vector<std::u16string> paths;
+    [[maybe_unused]] const bool whole = ReadCheckedPaths(path, paths);
     return paths;
 }
 
@@ -465,6 +472,29 @@ std::string CheckedListBytes(const std::vector<STR_TREE_ITEM>& scanList)
 bool WriteCheckedList(const std::u16string& path, const std::vector<STR_TREE_ITEM>& scanList)
 {
     return ReplaceFileBytes(path, CheckedListBytes(scanList));
+}
+
+bool SaveCheckedList(STR_SHARED_LIST<std::u16string>& read, const std::u16string& path,
+                     const std::vector<STR_TREE_ITEM>& scanList, const std::u16string& storeFolder,
+                     const std::u16string& errorsFile)
+{
+    std::vector<std::u16string> ours;
+    for (const STR_TREE_ITEM& folder : scanList)
+        if (std::find(ours.begin(), ours.end(), folder.FullPath.Raw()) == ours.end())
+            ours.push_back(folder.FullPath.Raw());
+    // The lines of other stores (another platform root's) are not this session's to clear.
+    const std::vector<std::u16string>& asRead = read.Path == path ? read.AsRead : std::vector<std::u16string>{};
+    for (const std::u16string& line : asRead)
+        if ((storeFolder.empty() || !line.starts_with(storeFolder)) && std::find(ours.begin(), ours.end(), line) == ours.end())
+            ours.push_back(line);
+    const auto save = [](const std::u16string& file, const std::vector<std::u16string>& paths) {
+        std::vector<STR_TREE_ITEM> folders(paths.size());
+        for (size_t i = 0; i < paths.size(); ++i)
+            folders[i].FullPath = paths[i];
+        return WriteCheckedList(file, folders);
+    };
+    const auto same = [](const std::u16string& one, const std::u16string& other) { return one == other; };
+    return WriteSharedList(read, path, ours, ReadCheckedPaths, save, same, errorsFile) != SharedListWrite::Failed;
 }
 
 std::u16string StoreFolderFromDirectory(const std::string& bytes)

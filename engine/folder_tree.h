@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/records.h"
+#include "engine/shared_lists.h"
 #include "store/mailstore.h"
 
 #include <cstdint>
@@ -131,9 +132,19 @@ std::vector<std::u16string> ReadCheckedList(const std::u16string& path);
 // The text "Checked.lst" holds for a scan list: each folder's path and CR LF; empty when the
 // list is.
 std::string CheckedListBytes(const std::vector<STR_TREE_ITEM>& scanList);
+// The same lines into paths; true when the file was read whole (or is missing).
+bool ReadCheckedPaths(const std::u16string& path, std::vector<std::u16string>& paths);
 // Replaces "Checked.lst" as a whole (a reader sees the old file or the new one); false when
 // it cannot be written, the old file then staying as it was.
 bool WriteCheckedList(const std::u16string& path, const std::vector<STR_TREE_ITEM>& scanList);
+// "Checked.lst" at the end of a session, shared by the stores of every platform root and by other
+// writers: the folders of this store (those under storeFolder) are checked as the scan list
+// says, every other line stays as the file holds it, and what another writer changed since read
+// (what the main dialog read of the file) was taken is merged in (shared_lists.h). False when
+// it cannot be written.
+bool SaveCheckedList(STR_SHARED_LIST<std::u16string>& read, const std::u16string& path,
+                     const std::vector<STR_TREE_ITEM>& scanList, const std::u16string& storeFolder,
+                     const std::u16string& errorsFile);
 
 // The store directory from the store interface's answer (bytes in the ANSI code page):
 // trimmed, with exactly one "/" at its end; empty for an empty answer.

@@ -281,18 +281,32 @@ std::vector<std::u16string> CPrvxApp::LoadNameLists()
     // An empty header list would leave every header out of a comparison limited to the listed
     // ones, so a file that cannot be read gives the defaults as a missing one does.
     m_HeaderNames = {u"From", u"Subject", u"To", u"Date", u"Message-Id"};
+    m_HeaderNamesRead = {m_strHeadersFile, TakeListFileStamp(m_strHeadersFile), {}};
     if (!LoadTextFileLines(m_strHeadersFile, m_HeaderNames, true, false, -1))
         notWhole.push_back(m_strHeadersFile);
+    m_HeaderNamesRead.AsRead = m_HeaderNames;
     m_AttachmentNames.clear();
+    m_AttachmentNamesRead = {m_strAttachmentsFile, TakeListFileStamp(m_strAttachmentsFile), {}};
     if (!LoadTextFileLines(m_strAttachmentsFile, m_AttachmentNames, true, false, -1))
         notWhole.push_back(m_strAttachmentsFile);
+    m_AttachmentNamesRead.AsRead = m_AttachmentNames;
     return notWhole;
 }
 
-bool CPrvxApp::SaveNameLists() const
+bool CPrvxApp::SaveNameLists()
 {
-    const bool headers = SaveTextFileLines(m_HeaderNames, m_strHeadersFile);
-    const bool attachments = SaveTextFileLines(m_AttachmentNames, m_strAttachmentsFile);
+    const auto load = [](const std::u16string& path, std::vector<std::u16string>& names) {
+        return LoadTextFileLines(path, names, true, false, -1);
+    };
+    const auto save = [](const std::u16string& path, const std::vector<std::u16string>& names) {
+        return SaveTextFileLines(names, path);
+    };
+    const auto same = [](const std::u16string& one, const std::u16string& other) { return one == other; };
+    const bool headers =
+        WriteSharedList(m_HeaderNamesRead, m_strHeadersFile, m_HeaderNames, load, save, same, m_strErrorsFile) !=
+        SharedListWrite::Failed;
+    const bool attachments = WriteSharedList(m_AttachmentNamesRead, m_strAttachmentsFile, m_AttachmentNames, load,
+                                             save, same, m_strErrorsFile) != SharedListWrite::Failed;
     return headers && attachments;
 }
 

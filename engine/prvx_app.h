@@ -8,6 +8,7 @@
 #include "engine/comparison_key.h"
 #include "engine/info_box.h"
 #include "engine/records.h"
+#include "engine/shared_lists.h"
 #include "store/mailstore.h"
 #include "system/app_settings.h"
 #include "system/sysinfo.h"
@@ -56,8 +57,9 @@ public:
     // be read) and the attachment names of "Attachments.lst" (empty when missing or unreadable).
     // The paths of the files that are there but were not read whole.
     std::vector<std::u16string> LoadNameLists();
-    // Writes both name lists back; false when either cannot be written.
-    bool SaveNameLists() const;
+    // Writes both name lists back, merged with what another writer changed since they were
+    // read (shared_lists.h); false when either cannot be written.
+    bool SaveNameLists();
 
     // --- Scanning-speed presets -------------------------------------------------------------
 
@@ -122,6 +124,13 @@ public:
     std::u16string m_strProgramFolder;       // ends in "/"
     std::u16string m_strDataFolder;          // ends in "/"
     std::vector<std::u16string> m_UnsavedAtEnd; // names of the data files the end could not write
+    // What was read of the shared lists in the data folder, for their writers (shared_lists.h).
+    STR_SHARED_LIST<STR_FILTER_ITEM> m_FiltersRead;
+    STR_SHARED_LIST<STR_SCAN_ITEM> m_ScanHistoryRead;
+    STR_SHARED_LIST<std::u16string> m_HeaderNamesRead;
+    STR_SHARED_LIST<std::u16string> m_AttachmentNamesRead;
+    STR_SHARED_LIST<STR_TREE_ITEM> m_OriginalsFoldersRead;
+    STR_LIST_FILE_STAMP m_ToolbarsRead;
     std::u16string m_strTempFolder;          // without trailing "/"
     std::u16string m_strStoreFolder;         // the mail store's directory, ends in "/"
     std::u16string m_strFeedsFolder;         // m_strStoreFolder + "Your feeds/"

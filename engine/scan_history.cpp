@@ -155,6 +155,22 @@ std::u16string TimeAndDate(const COleDateTime& date)
 
 } // namespace
 
+bool SameScanSummary(const STR_SCAN_ITEM& one, const STR_SCAN_ITEM& other)
+{
+    // The numbers first: they tell most summaries apart at once.
+    for (const SummaryField& field : kSummaryFields) {
+        if (field.counter && one.*field.counter != other.*field.counter)
+            return false;
+        if (field.space && SpaceToInteger(one.*field.space) != SpaceToInteger(other.*field.space))
+            return false;
+    }
+    // The times as written: to the second.
+    for (const SummaryField& field : kSummaryFields)
+        if (field.time && FixedDateTimeText(one.*field.time) != FixedDateTimeText(other.*field.time))
+            return false;
+    return true;
+}
+
 bool SaveScanHistory(const std::u16string& path, const std::vector<STR_SCAN_ITEM>& history)
 {
     CXmlDocument document;

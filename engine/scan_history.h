@@ -13,6 +13,10 @@
 // counts in 64 bits. False when the file cannot be written (the old one is then kept).
 bool SaveScanHistory(const std::u16string& path, const std::vector<STR_SCAN_ITEM>& history);
 
+// Whether two summaries are one entry of the history file: alike as the file holds them (times
+// to the second, spaces in whole bytes).
+bool SameScanSummary(const STR_SCAN_ITEM& one, const STR_SCAN_ITEM& other);
+
 // Appends one entry per summary of the file, in file order. A missing or damaged file adds what
 // it holds of complete summaries. A time is read in the fixed form, else in the user's locale
 // (as older files hold it), else as US English; a time that cannot be read becomes now. True

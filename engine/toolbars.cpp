@@ -143,10 +143,21 @@ void SetDefaultToolbarButtons(const std::vector<STR_TOOLBAR_BUTTON>& commands, s
 }
 
 bool ApplyToolbarButtons(const std::u16string& toolbarsFile, const std::vector<STR_TOOLBAR_BUTTON>& buttons,
-                         std::vector<STR_TOOLBAR_BUTTON>& programButtons)
+                         std::vector<STR_TOOLBAR_BUTTON>& programButtons, STR_LIST_FILE_STAMP& read,
+                         const std::u16string& errorsFile)
 {
     programButtons = buttons;
-    return SaveToolbarsXml(toolbarsFile, programButtons);
+    // A toolbar is one row of buttons in an order: another writer's is kept whole, not merged.
+    if (ListFileChangedSince(toolbarsFile, read) && TakeListFileStamp(toolbarsFile).Present) {
+        const std::u16string kept = KeepOthersListFile(toolbarsFile);
+        if (kept.empty())
+            return false;
+        NoteSharedListWrite(errorsFile, toolbarsFile, kept);
+    }
+    if (!SaveToolbarsXml(toolbarsFile, programButtons))
+        return false;
+    read = TakeListFileStamp(toolbarsFile);
+    return true;
 }
 
 bool GetToolbarCommandCaption(const int32_t& commandId, std::u16string& caption, std::u16string& toolTip,

@@ -4,6 +4,7 @@
 
 #include "engine/records.h"
 #include "engine/results_commands.h"
+#include "engine/shared_lists.h"
 
 #include <cstdint>
 #include <string>
@@ -54,9 +55,13 @@ bool ReplaceToolbarsXml(const std::u16string& path, const std::vector<STR_TOOLBA
 void SetDefaultToolbarButtons(const std::vector<STR_TOOLBAR_BUTTON>& commands, std::vector<STR_TOOLBAR_BUTTON>& list);
 
 // The settings page's Apply: the buttons become the program's toolbar and are written to the
-// file; true when the file holds them. The open results windows are then told to rebuild.
+// file; true when the file holds them. The open results windows are then told to rebuild. read is
+// the file's stamp as start-up (or the last Apply) left it: a file another writer changed since
+// is kept beside itself under a number first (noted in the error log at errorsFile), and is not
+// written over when it cannot be kept.
 bool ApplyToolbarButtons(const std::u16string& toolbarsFile, const std::vector<STR_TOOLBAR_BUTTON>& buttons,
-                         std::vector<STR_TOOLBAR_BUTTON>& programButtons);
+                         std::vector<STR_TOOLBAR_BUTTON>& programButtons, STR_LIST_FILE_STAMP& read,
+                         const std::u16string& errorsFile);
 
 // The toolbar at start-up: the available commands (the separator entry, then the commands of
 // the results menu that can be buttons), and the buttons of the toolbar file; the defaults when

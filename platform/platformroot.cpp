@@ -37,3 +37,19 @@ bool IsInsidePlatformRoot(const std::string& path, const std::string& platformRo
     const std::filesystem::path relative = inner.lexically_relative(root);
     return !relative.empty() && *relative.begin() != "..";
 }
+
+std::string CanonicalPlatformRoot()
+{
+    const std::string root = GetPlatformRoot();
+    if (root.empty())
+        return {};
+    std::error_code error;
+    const std::filesystem::path given(root);
+    std::filesystem::path path = std::filesystem::weakly_canonical(given, error);
+    if (error)
+        path = given.lexically_normal();
+    std::string text = path.native();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}

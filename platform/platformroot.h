@@ -12,3 +12,7 @@ std::string GetPlatformRoot();
 // links resolved as far as they exist. A copy of a platform root whose settings still name a
 // folder of the original by its absolute path gives false for that folder.
 bool IsInsidePlatformRoot(const std::string& path, const std::string& platformRoot);
+
+// The platform root as one text for all its spellings: absolute, its links resolved as far as
+// they exist, without "." or ".." and without a trailing slash. Empty when there is no root.
+std::string CanonicalPlatformRoot();

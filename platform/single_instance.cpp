@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 
 #include <fcntl.h>
@@ -46,17 +47,100 @@ bool PeerIsSameUser(int fd)
            credentials.uid == ::geteuid();
 }
 
-bool MakeAddress(const std::string& path, sockaddr_un& address)
+std::string Hex(unsigned long long value)
 {
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    return true;
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    do {
+        text.insert(text.begin(), kDigits[value & 15]);
+        value >>= 4;
+    } while (value != 0);
+    return text;
+}
+
+std::string ReasonText(int error)
+{
+    switch (error) {
+    case EADDRINUSE:
+        return "another process listens on the address";
+    case EACCES:
+    case EPERM:
+        return "the system refused it (no permission)";
+    case EMFILE:
+    case ENFILE:
+        return "no more files can be opened";
+    case ENOBUFS:
+    case ENOMEM:
+        return "the system is out of memory";
+    default:
+        return "system error " + std::to_string(error);
+    }
+}
+
+// What the holder wrote; a start right after the holder took the lock may come before the
+// holder's text, so an empty file is read again for a moment.
+std::string ReadHolderText(int fd)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::string text;
+        char buffer[4096];
+        off_t offset = 0;
+        for (;;) {
+            const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0 || text.size() > 65536)
+                break;
+            text.append(buffer, static_cast<size_t>(got));
+            offset += got;
+        }
+        if (!text.empty())
+            return text;
+        ::usleep(50 * 1000);
+    }
+    return {};
 }
 
 } // namespace
+
+static_assert(sizeof(sockaddr_un) <= 112, "the address's storage holds a sockaddr_un");
+
+CLocalSocketAddress::CLocalSocketAddress(const std::string& name)
+{
+    auto& address = *reinterpret_cast<sockaddr_un*>(m_storage);
+    address.sun_family = AF_UNIX;
+    m_abstract = !name.empty() && name[0] == '\0';
+    const auto fits = [](const std::string& text, bool abstract) {
+        return text.size() >= (abstract ? 2u : 1u) && text.size() <= sizeof(sockaddr_un::sun_path) - (abstract ? 0 : 1);
+    };
+    std::string path = name;
+    if (!m_abstract && !fits(path, false)) {
+        // The folder by its descriptor: a path as long as the file system takes fits then.
+        const size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || slash + 1 >= path.size())
+            return;
+        const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+        m_folder = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (m_folder < 0)
+            return;
+        path = "/proc/self/fd/" + std::to_string(m_folder) + path.substr(slash);
+    }
+    if (!fits(path, m_abstract))
+        return;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    m_length = static_cast<unsigned>(offsetof(sockaddr_un, sun_path) + path.size() + (m_abstract ? 0 : 1));
+}
+
+CLocalSocketAddress::~CLocalSocketAddress()
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+const sockaddr* CLocalSocketAddress::Get() const
+{
+    return reinterpret_cast<const sockaddr*>(m_storage);
+}
 
 std::string GetSingleInstanceFolder()
 {
@@ -74,20 +158,41 @@ std::string GetSingleInstanceFolder()
     return folder;
 }
 
-bool CSingleInstanceMutex::Create(const std::string& folder)
+std::string SingleInstanceLockPath(const std::string& folder)
+{
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path + "/prvx-" + std::to_string(::geteuid()) + ".lock";
+}
+
+bool CSingleInstanceMutex::Create(const std::string& folder, const std::string& holderText)
 {
     Release();
     m_alreadyRunning = false;
-    const std::string path = folder + "/prvx.lock";
-    const int fd = OpenRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+    m_holderText.clear();
+    m_address.clear();
+    const int fd = OpenRegularFile(SingleInstanceLockPath(folder), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
+    // In a data folder that other users share, a file another user made is not this user's lock.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        return false;
+    }
+    m_address = std::string(1, '\0') + "parvex-" + std::to_string(::geteuid()) + "-" +
+                Hex(static_cast<unsigned long long>(info.st_dev)) + "-" + Hex(static_cast<unsigned long long>(info.st_ino));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         m_alreadyRunning = errno == EWOULDBLOCK;
+        if (m_alreadyRunning)
+            m_holderText = ReadHolderText(fd);
         ::close(fd);
         return false;
     }
     m_fd = fd;
+    if (::ftruncate(fd, 0) == 0 && !holderText.empty())
+        (void)::pwrite(fd, holderText.data(), holderText.size(), 0);
     return true;
 }
 
@@ -97,29 +202,34 @@ void CSingleInstanceMutex::Release()
         ::close(m_fd);
         m_fd = -1;
     }
+    m_address.clear();
 }
 
-std::string HandoverSocketPath(const std::string& folder)
-{
-    return folder + "/prvx.sock";
-}
-
-bool CHandoverServer::Listen(const std::string& path)
+bool CHandoverServer::Listen(const std::string& name)
 {
     Close();
-    sockaddr_un address;
-    if (!MakeAddress(path, address))
+    m_error.clear();
+    const CLocalSocketAddress address(name);
+    if (!address.IsValid()) {
+        m_error = name.empty() ? "there is no address" : "its address cannot be made for a local socket";
         return false;
+    }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
+    if (fd < 0) {
+        m_error = ReasonText(errno);
         return false;
-    ::unlink(path.c_str());
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
+    }
+    const bool file = !address.IsAbstract();
+    if (file)
+        ::unlink(name.c_str());
+    if (::bind(fd, address.Get(), address.Length()) != 0 || ::listen(fd, 8) != 0) {
+        m_error = ReasonText(errno);
         ::close(fd);
         return false;
     }
     m_fd = fd;
-    m_path = path;
+    if (file)
+        m_path = name;
     return true;
 }
 
@@ -159,21 +269,22 @@ void CHandoverServer::Close()
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
-        ::unlink(m_path.c_str());
+        if (!m_path.empty())
+            ::unlink(m_path.c_str());
         m_path.clear();
     }
 }
 
-bool SendHandoverRecord(const std::string& socketPath, const std::string& record, int timeoutMs)
+bool SendHandoverRecord(const std::string& name, const std::string& record, int timeoutMs)
 {
-    sockaddr_un address;
-    if (!MakeAddress(socketPath, address))
+    const CLocalSocketAddress address(name);
+    if (!address.IsValid())
         return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
     bool sent = false;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && PeerIsSameUser(fd)) {
+    if (::connect(fd, address.Get(), address.Length()) == 0 && PeerIsSameUser(fd)) {
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         size_t done = 0;
         while (done < record.size() && WaitReady(fd, POLLOUT, deadline)) {

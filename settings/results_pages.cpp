@@ -147,7 +147,8 @@ std::u16string CToolbarPageLogic::RowText(const STR_TOOLBAR_BUTTON& button)
 
 bool CToolbarPageLogic::Store()
 {
-    if (!ApplyToolbarButtons(m_app.m_strToolbarsFile, m_Buttons, m_app.m_ToolbarButtons))
+    if (!ApplyToolbarButtons(m_app.m_strToolbarsFile, m_Buttons, m_app.m_ToolbarButtons, m_app.m_ToolbarsRead,
+                             m_app.m_strErrorsFile))
         m_strError = u"The toolbar could not be saved to \"Toolbars.xml\". It is used until the program ends.";
     if (m_NotifyOpenWindows)
         m_NotifyOpenWindows();

@@ -4,6 +4,7 @@
 
 #include "platform/platformroot.h"
 #include "platform/registry.h"
+#include "platform/single_instance.h"
 #include "platform/user_folders.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
@@ -98,14 +99,13 @@ int OpenFifo(const std::string& path, Clock::time_point deadline)
 
 int ConnectSocket(const std::string& path, Clock::time_point deadline)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return -1;
-    path.copy(address.sun_path, path.size());
+    // A runtime folder of any length: the address reaches a long path through its folder.
+    const CLocalSocketAddress address(path);
+    if (!address.IsValid()) return -1;
     for (;;) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return -1;
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        if (::connect(fd, address.Get(), address.Length()) == 0) {
             ucred peer{};
             socklen_t size = sizeof peer;
             if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {

@@ -10,6 +10,7 @@
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 #include "system/setting_access.h"
+#include "text/codepage.h"
 #include "tools/esewriter/esewriter.h"
 #include "tools/esewriter/storetables.h"
 
@@ -150,6 +151,110 @@ TEST_F(AppInstanceTest, SecondStartHandsItsCommandLineToTheFirst)
     EXPECT_EQ(received[0].Text, m_scratch.Text("mail/box") + u"\r\n");
 }
 
+// One program per data folder: every platform root shares it. A second start on the running
+// program's root, however it is spelt, hands its command line over; one on another root shows a
+// box that names the running program's root and this one's, and hands nothing over.
+TEST_F(AppInstanceTest, SecondStartOnAnyRootMeetsTheProgramOfTheDataFolder)
+{
+    std::string output;
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {m_scratch.Native("other root")}, output), 0) << output;
+    fs::create_directory_symlink(m_scratch.Native("root"), m_scratch.Native("link to root"));
+    const struct {
+        const char* what;
+        std::string root;
+        bool handsOver;
+    } rows[] = {
+        {"the same root", m_scratch.Native("root"), true},
+        {"the same root with a trailing slash", m_scratch.Native("root") + "/", true},
+        {"the same root through a link", m_scratch.Native("link to root"), true},
+        {"the same root through \"..\"", m_scratch.Native("other root/../root"), true},
+        {"another root", m_scratch.Native("other root"), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_boxes.boxes.clear();
+        std::vector<COMMANDLINE_HANDOVER> received;
+        SetHandoverReceiver([&received](const COMMANDLINE_HANDOVER& record) { received.push_back(record); });
+        bool handedOver = false, refused = false;
+        int secondDialogs = 0;
+        STR_APP_HOOKS firstHooks = Hooks([&] {
+            ScopedVariable root("PRVX_PLATFORM_ROOT", row.root);
+            STR_APP_HOOKS secondHooks = Hooks([&] { return ++secondDialogs; });
+            secondHooks.InstanceFolder.clear();
+            CAppInstance second({u"/startup"}, secondHooks);
+            second.InitInstance();
+            handedOver = second.HandedOver();
+            refused = second.RefusedSecondStart();
+            second.ExitInstance();
+            ProcessEventsUntil([&] { return !received.empty() || !row.handsOver; });
+            return 0;
+        });
+        firstHooks.InstanceFolder.clear(); // the data folder's, where every start looks
+        CAppInstance first({}, firstHooks);
+        first.InitInstance();
+        first.ExitInstance();
+        SetHandoverReceiver({});
+        EXPECT_EQ(secondDialogs, 0) << "a second program ran";
+        EXPECT_EQ(handedOver, row.handsOver);
+        EXPECT_EQ(refused, !row.handsOver);
+        EXPECT_EQ(received.size(), row.handsOver ? 1u : 0u);
+        if (row.handsOver) {
+            EXPECT_TRUE(m_boxes.boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(m_boxes.boxes.size(), 1u);
+        const std::u16string running = m_scratch.Text("root");
+        EXPECT_EQ(m_boxes.boxes[0].Text, kRunningElsewhereText + running + kRunningElsewhereEnd);
+        EXPECT_EQ(m_boxes.boxes[0].Details, kRunningElsewhereDetails + m_scratch.Text("other root"));
+    }
+}
+
+// A running program that does not take the hand-over (it has not made its socket, or another
+// listener holds its address): a later start says so instead of ending without a word, and the
+// program that could not make its socket notes it in its error log.
+TEST_F(AppInstanceTest, SecondStartThatCannotHandOverSaysSo)
+{
+    const std::string dataFolder = m_scratch.Native("userdata/Parvex");
+    fs::create_directories(dataFolder);
+    std::string address;
+    {
+        CSingleInstanceMutex lock;
+        ASSERT_TRUE(lock.Create(dataFolder));
+        address = lock.HandoverAddress();
+    }
+    // A listener that is not the program holds the address the program's lock file gives.
+    CHandoverServer squatter;
+    ASSERT_TRUE(squatter.Listen(address));
+    bool firstRan = false;
+    STR_APP_HOOKS firstHooks = Hooks([&] {
+        firstRan = true;
+        return 0;
+    });
+    firstHooks.InstanceFolder.clear();
+    CAppInstance first({}, firstHooks);
+    first.InitInstance();
+    first.ExitInstance();
+    EXPECT_TRUE(firstRan);
+    const std::string log = m_scratch.Read("userdata/Parvex/Errors.log");
+    EXPECT_NE(log.find(WideToNarrow(kHandoverNotMadeText, kCodePageUtf8, kCodePageUtf8)), std::string::npos) << log;
+    squatter.Close();
+
+    // A program that holds the lock and listens nowhere.
+    CSingleInstanceMutex holder;
+    ASSERT_TRUE(holder.Create(dataFolder, "4242\n" + fs::canonical(m_scratch.Native("root")).string() + "\n"));
+    int secondDialogs = 0;
+    STR_APP_HOOKS secondHooks = Hooks([&] { return ++secondDialogs; });
+    secondHooks.InstanceFolder.clear();
+    CAppInstance second({}, secondHooks);
+    second.InitInstance();
+    second.ExitInstance();
+    EXPECT_EQ(secondDialogs, 0);
+    EXPECT_FALSE(second.HandedOver());
+    EXPECT_TRUE(second.RefusedSecondStart());
+    ASSERT_EQ(m_boxes.boxes.size(), 1u);
+    EXPECT_EQ(m_boxes.boxes[0].Text, kNotAnsweringText + std::u16string(u"4242") + kNotAnsweringEnd);
+}
+
 // With a notification area the dialog's icon stays clickable, yet a second start must still
 // bring the dialog back itself, as it does with a minimised one.
 TEST_F(AppInstanceTest, SecondStartBringsTheDialogBackFromTheBackground)
@@ -196,7 +301,7 @@ public:
     {
         CSingleInstanceMutex probe;
         lockFree = probe.Create(m_folder);
-        socketGone = !fs::exists(HandoverSocketPath(m_folder));
+        socketGone = !SendHandoverRecord(probe.HandoverAddress(), "?");
         launches.push_back(argv);
         waited = wait;
         return true;
@@ -218,7 +323,9 @@ TEST_F(AppInstanceTest, ResetRestartsWithDefaultsAfterReleasingTheInstance)
     fs::create_directories(m_scratch.Native("program"));
     m_scratch.Write("program/PRVX.cfg", "[Settings]\r\nPortableMode=1\r\nAllUsers=2\r\n");
     CAppInstance instance({}, Hooks([&] {
-        EXPECT_TRUE(fs::exists(HandoverSocketPath(m_scratch.Native("instance"))));
+        CSingleInstanceMutex probe;
+        EXPECT_FALSE(probe.Create(m_scratch.Native("instance")));
+        EXPECT_TRUE(SendHandoverRecord(probe.HandoverAddress(), "?")) << "nobody listens";
         theApp.m_strConfigFile = config; // not the test program's folder
         theApp.m_HeaderNames = {u"Subject"};
         theApp.m_AttachmentNames = {u"a.txt"};

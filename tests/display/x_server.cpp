@@ -381,6 +381,51 @@ std::vector<unsigned long> WindowItems(unsigned long window, const std::string& 
     return items;
 }
 
+namespace {
+
+void CollectWindowsOfProcess(Display* display, Window window, long pid, int depth, std::vector<ProcessWindow>& found)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return;
+    for (unsigned i = 0; i < count; ++i) {
+        const std::vector<unsigned long> owner = WindowItems(children[i], "_NET_WM_PID");
+        XWindowAttributes attributes{};
+        if (!owner.empty() && static_cast<long>(owner[0]) == pid &&
+            XGetWindowAttributes(display, children[i], &attributes)) {
+            const std::vector<unsigned long> state = WindowItems(children[i], "WM_STATE");
+            ProcessWindow shown;
+            shown.id = children[i];
+            shown.viewable = attributes.map_state == IsViewable;
+            shown.state = state.empty() ? 0 : state[0];
+            Window child = 0;
+            XTranslateCoordinates(display, children[i], DefaultRootWindow(display), 0, 0, &shown.x, &shown.y, &child);
+            shown.width = attributes.width;
+            shown.height = attributes.height;
+            if (shown.viewable || shown.state != 0)
+                found.push_back(shown);
+        } else if (depth < 3) {
+            CollectWindowsOfProcess(display, children[i], pid, depth + 1, found);
+        }
+    }
+    if (children)
+        XFree(children);
+}
+
+} // namespace
+
+std::vector<ProcessWindow> WindowsOfProcess(long pid)
+{
+    std::vector<ProcessWindow> found;
+    Display* display = Connection();
+    if (!display)
+        return found;
+    XSync(display, False);
+    CollectWindowsOfProcess(display, DefaultRootWindow(display), pid, 0, found);
+    return found;
+}
+
 std::vector<std::string> WindowAtoms(unsigned long window, const std::string& property)
 {
     std::vector<std::string> names;

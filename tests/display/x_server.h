@@ -101,6 +101,16 @@ ScreenWindow TopWindowAt(int x, int y);
 // window manager, or the program's windows, pop-ups and tooltips themselves).
 std::vector<ScreenWindow> ViewableTopWindows();
 
+// A top-level window of a program (another process), found by the process id it names
+// (_NET_WM_PID), with its rectangle on the screen and the state its window manager gives it.
+struct ProcessWindow : ScreenWindow {
+    bool viewable = false;
+    unsigned long state = 0; // ICCCM WM_STATE: 1 normal, 3 iconic; 0 when the window manager set none
+};
+// The windows of the process that are shown or managed now (under a window manager, the clients
+// inside its frames), in the server's order.
+std::vector<ProcessWindow> WindowsOfProcess(long pid);
+
 // The 32-bit items a property of WINDOW holds, whatever its type; empty when it is not set.
 std::vector<unsigned long> WindowItems(unsigned long window, const std::string& property);
 

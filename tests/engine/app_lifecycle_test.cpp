@@ -4,6 +4,7 @@
 #include "engine/toolbars.h"
 #include "store/mailstore_fakes.h"
 #include "support/info_box_recorder.h"
+#include "support/lists_app_fixture.h"
 #include "support/pefixture.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
@@ -174,23 +175,7 @@ TEST(InfoBoxOfTheApplication, KindAndDefaults)
     EXPECT_EQ(boxes.boxes[0].Kind, 1);
 }
 
-class ListsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ResetAppState();
-        theApp.m_Settings.m_productName = u"Parvex";
-        theApp.m_strProgramFolder = m_scratch.Text("program/");
-        theApp.m_strConfigFile = m_scratch.Text("program/PRVX.cfg");
-        theApp.m_strTempFolder = m_scratch.Text("temp");
-        std::filesystem::create_directories(m_scratch.Native("program"));
-        std::filesystem::create_directories(m_scratch.Native("temp"));
-    }
-
-    ScratchFolder m_scratch;
-    ScopedVariable m_data{"XDG_DATA_HOME", m_scratch.Native("userdata")};
-    ScopedVariable m_config{"XDG_CONFIG_HOME", m_scratch.Native("config")};
-};
+class ListsTest : public ListsAppFixture {};
 
 STR_FILTER_ITEM SubjectFilter(const std::u16string& text)
 {

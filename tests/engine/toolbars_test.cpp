@@ -129,9 +129,11 @@ TEST(Toolbars, FileWithoutItsRootIsNotWrittenOver)
 
     // Apply tells whether the buttons were stored; the program's toolbar takes them either way.
     std::vector<STR_TOOLBAR_BUTTON> program;
-    EXPECT_FALSE(ApplyToolbarButtons(scratch.Text("Toolbars.xml"), Commands(), program));
+    STR_LIST_FILE_STAMP read = TakeListFileStamp(scratch.Text("Toolbars.xml"));
+    EXPECT_FALSE(ApplyToolbarButtons(scratch.Text("Toolbars.xml"), Commands(), program, read, scratch.Text("Errors.log")));
     EXPECT_EQ(program.size(), Commands().size());
-    EXPECT_TRUE(ApplyToolbarButtons(scratch.Text("Fresh.xml"), Commands(), program));
+    STR_LIST_FILE_STAMP fresh = TakeListFileStamp(scratch.Text("Fresh.xml"));
+    EXPECT_TRUE(ApplyToolbarButtons(scratch.Text("Fresh.xml"), Commands(), program, fresh, scratch.Text("Errors.log")));
 }
 
 TEST(Toolbars, CommandListFromTheResultsMenu)

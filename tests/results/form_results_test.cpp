@@ -196,7 +196,8 @@ TEST_F(FormResultsTest, DefaultToolbarAndItsRebuild)
         chosen.push_back(button);
     }
     window->SelectRowsForTest({});
-    EXPECT_TRUE(ApplyToolbarButtons(m_scratch.Text("Toolbars.xml"), chosen, theApp.m_ToolbarButtons));
+    EXPECT_TRUE(ApplyToolbarButtons(m_scratch.Text("Toolbars.xml"), chosen, theApp.m_ToolbarButtons,
+                                    theApp.m_ToolbarsRead, theApp.m_strErrorsFile));
     PostToOpenWindows(UiUpdateToolbarEvent());
     QCoreApplication::processEvents();
     const auto& rebuilt = window->ToolbarButtons();
