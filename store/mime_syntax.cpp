@@ -1,0 +1,464 @@
+#include "store/mime_syntax.h"
+
+#include <gmime/gmime.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+// Stands for "=" before "?" while GMime reads a value: GMime would decode RFC 2047 words in a
+// parameter itself, and it loses the second of two adjacent Base64 words when the first ends in
+// padding. The words stay as written for the reader's own decoder (encoded_words.h).
+constexpr char kWordStart = '\x1A';
+
+GMimeParserOptions* gOptions = nullptr;
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+bool EqualsNoCase(std::string_view first, std::string_view second)
+{
+    return first.size() == second.size() &&
+           std::equal(first.begin(), first.end(), second.begin(), [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+}
+
+// RFC 2045's token characters: printable ASCII but blank and tspecials.
+bool IsTokenChar(char c)
+{
+    const auto unit = static_cast<unsigned char>(c);
+    if (unit <= 0x20 || unit >= 0x7F)
+        return false;
+    return std::string_view("()<>@,;:\\\"/[]?=").find(c) == std::string_view::npos;
+}
+
+bool IsToken(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), IsTokenChar);
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The value as one line for the parser: a fold reads as the blank it stands for, a comment
+// (RFC 5322 CFWS, nested, with quoted pairs) outside a quoted string as a blank, and "=?" as
+// kWordStart "?" (when the value holds no kWordStart of its own; protects tells).
+std::string Prepared(std::string_view value, bool& protects)
+{
+    protects = value.find(kWordStart) == std::string_view::npos;
+    std::string out;
+    out.reserve(value.size());
+    bool quoted = false;
+    for (std::size_t i = 0; i < value.size(); ++i)
+    {
+        const char c = value[i];
+        if (c == '\r' || c == '\n')
+        {
+            // CR LF and the blank or TAB after it: one blank.
+            if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n')
+                ++i;
+            if (i + 1 < value.size() && (value[i + 1] == ' ' || value[i + 1] == '\t'))
+                ++i;
+            out.push_back(' ');
+            continue;
+        }
+        if (quoted)
+        {
+            if (c == '\\' && i + 1 < value.size())
+            {
+                out.push_back(c);
+                out.push_back(value[++i]);
+                continue;
+            }
+            if (c == '"')
+                quoted = false;
+        }
+        else if (c == '"')
+            quoted = true;
+        else if (c == '(')
+        {
+            int depth = 1;
+            for (++i; i < value.size() && depth > 0; ++i)
+            {
+                if (value[i] == '\\')
+                    ++i;
+                else if (value[i] == '(')
+                    ++depth;
+                else if (value[i] == ')')
+                    --depth;
+            }
+            --i;
+            out.push_back(' ');
+            continue;
+        }
+        if (protects && c == '=' && i + 1 < value.size() && value[i + 1] == '?')
+        {
+            out.push_back(kWordStart);
+            continue;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+void RestoreWords(std::string& text)
+{
+    std::replace(text.begin(), text.end(), kWordStart, '=');
+}
+
+// The main value before the first ";" of a prepared value, trimmed; false when a quote or a
+// byte outside printable ASCII stands in it.
+bool PlainMainValue(std::string_view prepared, std::string_view& main, std::size_t& end)
+{
+    end = std::min(prepared.find(';'), prepared.size());
+    main = Trimmed(prepared.substr(0, end));
+    return std::all_of(main.begin(), main.end(), [](char c) {
+        const auto unit = static_cast<unsigned char>(c);
+        return unit >= 0x20 && unit < 0x7F && c != '"';
+    });
+}
+
+// Whether the main value is "type/subtype": a token, "/", and a subtype without blanks (in
+// tokens only where strict).
+bool IsMediaType(std::string_view main, bool strict)
+{
+    const std::size_t slash = main.find('/');
+    if (slash == std::string_view::npos || !IsToken(main.substr(0, slash)))
+        return false;
+    const std::string_view subtype = main.substr(slash + 1);
+    if (strict)
+        return IsToken(subtype);
+    return !subtype.empty() && std::none_of(subtype.begin(), subtype.end(), [](char c) { return IsBlank(c); });
+}
+
+// The plain form read without the library: printable ASCII, parameters "token=token" or
+// token="text" (no quote or backslash inside), separated by ";" and blanks; no RFC 2231 "*",
+// no encoded word. What the library gives for it is the same (the tests hold the two readings
+// against each other); anything else goes to the library.
+bool ReadPlainForm(std::string_view prepared, MimeFieldKind kind, MimeFieldValue& field)
+{
+    for (const char c : prepared)
+    {
+        const auto unit = static_cast<unsigned char>(c);
+        if (unit < 0x20 || unit >= 0x7F || c == '\\' || c == '*' || c == kWordStart)
+            return false;
+    }
+    std::string_view main;
+    std::size_t at = 0;
+    if (!PlainMainValue(prepared, main, at))
+        return false;
+    if (kind == MimeFieldKind::ContentType ? !IsMediaType(main, true) : !IsToken(main))
+        return false;
+    field.type.assign(main);
+    while (at < prepared.size())
+    {
+        ++at; // the ";"
+        std::size_t end = prepared.find(';', at);
+        const std::size_t quote = prepared.find('"', at);
+        if (quote < end)
+        {
+            // A quoted value runs to its closing quote, which ends the parameter.
+            const std::size_t close = prepared.find('"', quote + 1);
+            if (close == std::string_view::npos)
+                return false;
+            end = std::min(prepared.find(';', close), prepared.size());
+            if (!Trimmed(prepared.substr(close + 1, end - close - 1)).empty())
+                return false;
+        }
+        else
+            end = std::min(end, prepared.size());
+        const std::string_view segment = Trimmed(prepared.substr(at, end - at));
+        at = end;
+        if (segment.empty())
+            continue;
+        const std::size_t equals = segment.find('=');
+        if (equals == std::string_view::npos)
+            return false;
+        const std::string_view name = Trimmed(segment.substr(0, equals));
+        const std::string_view value = Trimmed(segment.substr(equals + 1));
+        if (!IsToken(name) || value.empty())
+            return false;
+        if (value.front() == '"')
+        {
+            if (value.size() < 2 || value.back() != '"' || value.substr(1, value.size() - 2).find('"') != std::string_view::npos)
+                return false;
+            field.parameters.push_back(MimeParameter{std::string(name), std::string(value.substr(1, value.size() - 2))});
+        }
+        else
+        {
+            if (!IsToken(value))
+                return false;
+            field.parameters.push_back(MimeParameter{std::string(name), std::string(value)});
+        }
+    }
+    return true;
+}
+
+void TakeParameters(GMimeParamList* list, bool protects, MimeFieldValue& field)
+{
+    const int count = list != nullptr ? g_mime_param_list_length(list) : 0;
+    field.parameters.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+    {
+        GMimeParam* parameter = g_mime_param_list_get_parameter_at(list, i);
+        const char* name = g_mime_param_get_name(parameter);
+        const char* value = g_mime_param_get_value(parameter);
+        MimeParameter taken{name != nullptr ? name : "", value != nullptr ? value : "",
+                            g_mime_param_get_charset(parameter) != nullptr};
+        if (protects)
+            RestoreWords(taken.value);
+        field.parameters.push_back(std::move(taken));
+    }
+}
+
+// The names of the parameters that RFC 2231 continues ("name*1=") without their first segment
+// ("name*0=", or "name=" or "name*=" whole): such a value has no start, and is read as none
+// (the library would take what segments there are).
+std::vector<std::string> ContinuedWithoutStart(std::string_view prepared)
+{
+    struct Seen
+    {
+        std::string name;
+        bool start = false;
+    };
+    std::vector<Seen> seen;
+    const auto note = [&seen](std::string_view name, bool start) {
+        std::string lower(name);
+        std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
+        for (Seen& entry : seen)
+        {
+            if (entry.name == lower)
+            {
+                entry.start = entry.start || start;
+                return;
+            }
+        }
+        seen.push_back(Seen{std::move(lower), start});
+    };
+    bool quoted = false;
+    std::size_t segment = 0;
+    for (std::size_t i = 0; i <= prepared.size(); ++i)
+    {
+        const char c = i < prepared.size() ? prepared[i] : ';';
+        if (quoted)
+        {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                quoted = false;
+            continue;
+        }
+        if (c == '"')
+            quoted = true;
+        if (c != ';')
+            continue;
+        const std::string_view text = prepared.substr(segment, i - segment);
+        segment = i + 1;
+        const std::size_t equals = text.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        std::string_view attribute = Trimmed(text.substr(0, equals));
+        const std::size_t star = attribute.find('*');
+        if (star == std::string_view::npos)
+        {
+            note(attribute, true);
+            continue;
+        }
+        std::string_view number = attribute.substr(star + 1);
+        if (!number.empty() && number.back() == '*')
+            number.remove_suffix(1);
+        note(attribute.substr(0, star), number.empty() || number == "0");
+    }
+    std::vector<std::string> names;
+    for (const Seen& entry : seen)
+    {
+        if (!entry.start)
+            names.push_back(entry.name);
+    }
+    return names;
+}
+
+void ReadWithLibrary(const std::string& prepared, bool protects, MimeFieldKind kind, MimeFieldValue& field)
+{
+    struct DropUnstarted
+    {
+        const std::string& prepared;
+        MimeFieldValue& field;
+        ~DropUnstarted()
+        {
+            if (prepared.find('*') == std::string::npos)
+                return;
+            const std::vector<std::string> names = ContinuedWithoutStart(prepared);
+            std::erase_if(field.parameters, [&names](const MimeParameter& parameter) {
+                return std::any_of(names.begin(), names.end(),
+                                   [&parameter](const std::string& name) { return EqualsNoCase(parameter.name, name); });
+            });
+        }
+    } dropUnstarted{prepared, field};
+    InitialiseMimeLibrary();
+    std::string_view main;
+    std::size_t end = 0;
+    const bool plainMain = PlainMainValue(prepared, main, end);
+    if (kind == MimeFieldKind::ContentType)
+    {
+        GMimeContentType* type = g_mime_content_type_parse(gOptions, prepared.c_str());
+        if (type == nullptr)
+            return;
+        // The type as written (the library gives one that names no type as
+        // "application/octet-stream", where RFC 2045 reads no Content-Type at all).
+        if (plainMain && IsMediaType(main, false))
+        {
+            field.type.assign(main);
+            if (protects)
+                RestoreWords(field.type);
+        }
+        TakeParameters(g_mime_content_type_get_parameters(type), protects, field);
+        g_object_unref(type);
+        return;
+    }
+    GMimeContentDisposition* disposition = g_mime_content_disposition_parse(gOptions, prepared.c_str());
+    if (disposition == nullptr)
+        return;
+    const char* given = g_mime_content_disposition_get_disposition(disposition);
+    field.type = given != nullptr ? std::string(Trimmed(given)) : std::string();
+    if (protects)
+        RestoreWords(field.type);
+    TakeParameters(g_mime_content_disposition_get_parameters(disposition), protects, field);
+    g_object_unref(disposition);
+}
+
+} // namespace
+
+const MimeParameter* MimeFieldValue::Find(std::string_view name) const
+{
+    for (const MimeParameter& parameter : parameters)
+    {
+        if (EqualsNoCase(parameter.name, name))
+            return &parameter;
+    }
+    return nullptr;
+}
+
+const std::string* MimeFieldValue::Parameter(std::string_view name) const
+{
+    const MimeParameter* found = Find(name);
+    return found != nullptr ? &found->value : nullptr;
+}
+
+MimeFieldValue ReadMimeFieldValue(std::string_view value, MimeFieldKind kind)
+{
+    bool protects = false;
+    const std::string prepared = Prepared(value, protects);
+    MimeFieldValue field;
+    if (ReadPlainForm(prepared, kind, field))
+        return field;
+    field = MimeFieldValue();
+    ReadWithLibrary(prepared, protects, kind, field);
+    return field;
+}
+
+MimeFieldValue ReadMimeFieldValueWithLibrary(std::string_view value, MimeFieldKind kind)
+{
+    bool protects = false;
+    const std::string prepared = Prepared(value, protects);
+    MimeFieldValue field;
+    ReadWithLibrary(prepared, protects, kind, field);
+    return field;
+}
+
+MimeTransferEncoding ReadTransferEncoding(std::string_view value)
+{
+    bool protects = false;
+    const std::string prepared = Prepared(value, protects);
+    std::string_view token = Trimmed(prepared);
+    token = token.substr(0, std::min(token.find_first_of(" \t;"), token.size()));
+    if (token.empty())
+        return MimeEncoding7Bit;
+    InitialiseMimeLibrary();
+    switch (g_mime_content_encoding_from_string(std::string(token).c_str()))
+    {
+    case GMIME_CONTENT_ENCODING_8BIT:
+        return EqualsNoCase(token, "8bit") ? MimeEncoding8Bit : MimeEncoding7Bit;
+    case GMIME_CONTENT_ENCODING_BINARY:
+        return EqualsNoCase(token, "binary") ? MimeEncodingBinary : MimeEncoding7Bit;
+    case GMIME_CONTENT_ENCODING_BASE64:
+        return EqualsNoCase(token, "base64") ? MimeEncodingBase64 : MimeEncoding7Bit;
+    case GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE:
+        return EqualsNoCase(token, "quoted-printable") ? MimeEncodingQuotedPrintable : MimeEncoding7Bit;
+    default:
+        return MimeEncoding7Bit;
+    }
+}
+
+std::string DecodeQuotedPrintableBody(std::string_view body)
+{
+    // The lines without their trailing blanks and TABs.
+    std::string lines;
+    lines.reserve(body.size());
+    std::size_t start = 0;
+    while (start < body.size())
+    {
+        const std::size_t lf = body.find('\n', start);
+        std::size_t end = lf == std::string_view::npos ? body.size() : lf;
+        std::size_t content = end;
+        if (lf != std::string_view::npos && content > start && body[content - 1] == '\r')
+            --content;
+        std::size_t kept = content;
+        while (kept > start && (body[kept - 1] == ' ' || body[kept - 1] == '\t'))
+            --kept;
+        // A soft line break written with one CR too many ("=" CR CR LF) is one still, as
+        // Python's email reads it.
+        std::size_t soft = kept;
+        while (soft > start && body[soft - 1] == '\r')
+            --soft;
+        while (soft > start && (body[soft - 1] == ' ' || body[soft - 1] == '\t'))
+            --soft;
+        if (soft < kept && soft > start && body[soft - 1] == '=')
+            kept = soft;
+        lines.append(body.substr(start, kept - start));
+        if (lf != std::string_view::npos)
+        {
+            lines.append(body.substr(content, lf + 1 - content));
+            end = lf + 1;
+        }
+        start = end;
+    }
+    InitialiseMimeLibrary();
+    GMimeEncoding state;
+    g_mime_encoding_init_decode(&state, GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+    std::string decoded(g_mime_encoding_outlen(&state, lines.size()) + 16, '\0');
+    std::size_t count = g_mime_encoding_step(&state, lines.data(), lines.size(), decoded.data());
+    count += g_mime_encoding_flush(&state, "", 0, decoded.data() + count);
+    decoded.resize(std::min(count, decoded.size()));
+    return decoded;
+}
+
+void InitialiseMimeLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_mime_init();
+        gOptions = g_mime_parser_options_new();
+        // A parameter written against RFC 2045 but as mailers write it (an unquoted value with a
+        // "=" or a blank in it) reads as they meant it.
+        g_mime_parser_options_set_parameter_compliance_mode(gOptions, GMIME_RFC_COMPLIANCE_LOOSE);
+        g_mime_parser_options_set_rfc2047_compliance_mode(gOptions, GMIME_RFC_COMPLIANCE_LOOSE);
+        // Raw 8-bit parameter bytes that are not UTF-8 are left as written, whatever the locale:
+        // the reader reads them in the message's own charset.
+        const char* fallback[] = {"UTF-8", nullptr};
+        g_mime_parser_options_set_fallback_charsets(gOptions, fallback);
+    });
+}
