@@ -5,7 +5,8 @@
 //
 // The load is the duplicate search's (or, with --display, the preview's); nothing is written.
 // Each line: {"file", "loaded", "texts": {"plain", "html"} (how many text parts of each kind the
-// reader kept), "assigned" (whether each kept text could be given to its part), "parts": [...]}.
+// reader kept), "assigned" (whether each kept text could be given to its part; when not,
+// "keptTexts": {"plain": [...], "html": [...]} holds them in document order), "parts": [...]}.
 // The parts come in the reader's tree order, a parent before its children; each holds
 //   "index"       its place in the tree ("1", "1.2", "1.2.1": the root, its second child, ...)
 //   "number", "kind", "encoding", "disposition", "codePage", "unsplit", "extendedName"
@@ -270,6 +271,27 @@ void PutMessage(std::string& out, const CMimeMessage& message, const LoadOptions
     out += '}';
     PutKey(out, "assigned");
     out += walk.assigned ? "true" : "false";
+    if (!walk.assigned)
+    {
+        // The kept texts of each kind in document order, for a caller that compares them joined.
+        PutKey(out, "keptTexts");
+        out += '{';
+        for (const bool html : {false, true})
+        {
+            PutKey(out, html ? "html" : "plain");
+            out += '[';
+            bool first = true;
+            for (const KeptText& kept : html ? walk.html : walk.plain)
+            {
+                if (!first)
+                    out += ',';
+                first = false;
+                PutText(out, kept.text);
+            }
+            out += ']';
+        }
+        out += '}';
+    }
     PutKey(out, "parts");
     out += '[';
     walk.Put(message, "1");
