@@ -948,8 +948,9 @@ class Writer:
         if form == "quoted-ew":
             self.tag(index, "encoded-word")
             return '%s%s"%s"' % (shown, eq, self.encoded_words(value))
-        # RFC 2231
+        # RFC 2231 (without blanks around "=": Python's parser then loses the parts of a multipart)
         self.tag(index, "rfc2231")
+        eq = "="
         raw = value.encode("utf-8")
         if form == "2231-ext" or len(raw) < 8:
             return "%s*%sutf-8'%s'%s" % (shown, eq, r.choice(["", "en"]), urllib.parse.quote(raw, safe=""))
@@ -1213,7 +1214,8 @@ REWRITES = ["comments", "folds", "blanks", "lead-blanks", "param-case", "rfc2231
 
 
 def generate(rng, bases, count):
-    """(label, bytes, truth, tags, intended) of count rewritten messages."""
+    """(label, bytes, truth, tags, intended, recipe) of count rewritten messages; the recipe (base
+    label, base bytes, rewrites, the generator's state) writes the message again."""
     out = []
     parsed = []
     for label, data in bases:
@@ -1232,20 +1234,27 @@ def generate(rng, bases, count):
     sources = sorted(by_source)
     while len(out) < count:
         label, data = rng.choice(by_source[rng.choice(sources)])
-        root = parse_base(data)
         rewrites = set(rng.sample(REWRITES, rng.randint(1, 8)))
-        # names to rewrite: give some files names that only encoded forms can carry
-        if "names" in rewrites:
-            rename(root, rng)
-        if "cid-percent" in rewrites and not percent_cids(root, rng):
-            rewrites.discard("cid-percent")
-        writer = Writer(rng, rewrites)
-        message = writer.write(root, "1")
-        if "lf-file" in rewrites:
-            message = message.replace(CRLF, b"\n")
-        tags = {k: sorted(v) for k, v in writer.tags.items()}
-        out.append(("%s~%s" % (label, ",".join(sorted(rewrites))), message, writer.truth, tags, writer.intended))
+        state = rng.getstate()
+        out.append(write_message(label, data, rewrites, rng) + ((label, data, sorted(rewrites), state),))
     return out
+
+
+def write_message(label, data, rewrites, rng):
+    """One base message rewritten: (label, bytes, truth, tags, intended)."""
+    rewrites = set(rewrites)
+    root = parse_base(data)
+    # names to rewrite: give some files names that only encoded forms can carry
+    if "names" in rewrites:
+        rename(root, rng)
+    if "cid-percent" in rewrites and not percent_cids(root, rng):
+        rewrites.discard("cid-percent")
+    writer = Writer(rng, rewrites)
+    message = writer.write(root, "1")
+    if "lf-file" in rewrites:
+        message = message.replace(CRLF, b"\n")
+    tags = {k: sorted(v) for k, v in writer.tags.items()}
+    return ("%s~%s" % (label, ",".join(sorted(rewrites))), message, writer.truth, tags, writer.intended)
 
 
 NAMES = ["R\u00e9sum\u00e9 2026.pdf", "n\u00f6tes.txt", "\u041e\u0442\u0447\u0451\u0442.docx",
@@ -1363,57 +1372,108 @@ def main():
 
     work = tempfile.mkdtemp(prefix="prvx-differential-")
     try:
-        paths = []
-        for number, (label, data, truth, tags, intended) in enumerate(messages):
-            path = os.path.join(work, "m%05d.eml" % number)
-            with open(path, "wb") as f:
-                f.write(data)
-            paths.append(path)
-        dumps = run_reader(options.bin, paths)
-        disagreements = []
-        judge_faults = []
-        used_counts = {}
-        for path, (label, data, truth, tags, intended) in zip(paths, messages):
-            try:
-                expected = judge_file(data, truth)
-            except Exception as error:  # Python cannot read it at all
-                judge_faults.append((label, path, "Python fails: %r" % error))
-                continue
-            faults = self_check(intended, expected) if intended else []
-            if faults:
-                judge_faults.append((label, path, "; ".join("%s %s" % f for f in faults)))
-                continue
-            dump = dumps.get(path)
-            if dump is None or not dump["loaded"]:
-                disagreements.append({"label": label, "path": path, "index": "1", "field": "load",
-                                      "expected": "loaded", "got": "not loaded", "tags": [], "used": [],
-                                      "rewrites": []})
-                continue
-            found = []
-            compare_message(expected, dump, "", found)
-
-            def collect(parts):
-                for p in parts:
-                    for u in p["used"]:
-                        used_counts[u] = used_counts.get(u, 0) + 1
-                    if p.get("inner"):
-                        collect(p["inner"])
-            collect(expected)
-            for index, field, exp, got, used in found:
-                if field in ("structure", "disposition", "list"):
-                    # a boundary anywhere may hide parts; an HTML text before a file decides its list
-                    part_tags = set().union(*map(set, tags.values())) if tags else set()
-                else:
-                    part_tags = set(tags.get(index.split("/")[0], [])) | set(tags.get(index, []))
-                disagreements.append({"label": label, "path": path, "index": index, "field": field,
-                                      "expected": exp, "got": got, "tags": sorted(part_tags),
-                                      "used": sorted(used),
-                                      "rewrites": label.split("~", 1)[1].split(",") if "~" in label else []})
+        disagreements, judge_faults, used_counts = check(options.bin, messages, work, "m")
+        if not options.only:
+            attribute(options.bin, seed, messages, disagreements, work)
         return report(options, seed, messages, generated, real, disagreements, judge_faults, used_counts, work)
     finally:
         if not options.keep:
             import shutil
             shutil.rmtree(work, ignore_errors=True)
+
+
+def part_tags(tags, index, field):
+    if field in ("structure", "disposition", "list", "text (joined)"):
+        # a boundary anywhere may hide parts; an HTML text before a file decides its list
+        return set().union(*map(set, tags.values())) if tags else set()
+    return set(tags.get(index.split("/")[0], [])) | set(tags.get(index, []))
+
+
+def check(bin_dir, messages, work, prefix):
+    """Every message read by both: the disagreements, the messages the judge cannot vouch for, and
+    how often each deviation decided a field."""
+    paths = []
+    for number, message in enumerate(messages):
+        path = os.path.join(work, "%s%05d.eml" % (prefix, number))
+        with open(path, "wb") as f:
+            f.write(message[1])
+        paths.append(path)
+    dumps = run_reader(bin_dir, paths)
+    disagreements, judge_faults, used_counts = [], [], {}
+    for path, message in zip(paths, messages):
+        label, data, truth, tags, intended = message[:5]
+        try:
+            expected = judge_file(data, truth)
+        except Exception as error:  # Python cannot read it at all
+            judge_faults.append((label, path, "Python fails: %r" % error))
+            continue
+        faults = self_check(intended, expected) if intended else []
+        if faults:
+            judge_faults.append((label, path, "; ".join("%s %s" % f for f in faults)))
+            continue
+        rewrites = label.split("~", 1)[1].split(",") if "~" in label else []
+        dump = dumps.get(path)
+        if dump is None or not dump["loaded"]:
+            disagreements.append({"label": label, "path": path, "index": "1", "field": "load",
+                                  "expected": "loaded", "got": "not loaded", "tags": [], "used": [],
+                                  "rewrites": rewrites, "message": message})
+            continue
+        found = []
+        compare_message(expected, dump, "", found)
+
+        def collect(parts):
+            for p in parts:
+                for u in p["used"]:
+                    used_counts[u] = used_counts.get(u, 0) + 1
+                if p.get("inner"):
+                    collect(p["inner"])
+        collect(expected)
+        for index, field, exp, got, used in found:
+            disagreements.append({"label": label, "path": path, "index": index, "field": field,
+                                  "expected": exp, "got": got, "tags": sorted(part_tags(tags, index, field)),
+                                  "used": sorted(used), "rewrites": rewrites, "message": message})
+    return disagreements, judge_faults, used_counts
+
+
+def attribute(bin_dir, seed, messages, disagreements, work):
+    """Which single rewrite makes each disagreement of a rewritten message: the message is written
+    again from its base with each of its rewrites alone (with its own draws and three others);
+    the rewrites whose message disagrees in the same part and field are its causes, and the
+    part's rewrites there say which form it was. A disagreement that no single rewrite makes
+    comes of several at once: its causes stay those of the whole message."""
+    variants, owners = [], []
+    wanted = {}
+    for d in disagreements:
+        recipe = d["message"][5] if len(d["message"]) > 5 else None
+        if recipe is None:
+            continue
+        wanted.setdefault(d["path"], (recipe, set()))[1].add((d["index"], d["field"]))
+    for path, (recipe, keys) in sorted(wanted.items()):
+        label, data, rewrites, state = recipe
+        for rewrite in rewrites:
+            for draw in range(4):
+                rng = random.Random()
+                if draw == 0:
+                    rng.setstate(state)
+                else:
+                    rng.seed("%d/%s/%d" % (seed, path, draw))
+                try:
+                    variants.append(write_message(label, data, {rewrite}, rng))
+                except Exception:
+                    continue
+                owners.append((path, rewrite))
+    if not variants:
+        return
+    found, _, _ = check(bin_dir, variants, work, "v")
+    causes = {}
+    for d in found:
+        owner = owners[int(os.path.basename(d["path"])[1:6])]
+        causes.setdefault((owner[0], d["index"], d["field"]), {}).setdefault(owner[1], set()).update(d["tags"])
+    for d in disagreements:
+        made = causes.get((d["path"], d["index"], d["field"]))
+        if made:
+            d["causes"] = sorted(made)
+            d["tags"] = sorted(set().union(*made.values()) | set(made))
 
 
 def classify(d, strict):
@@ -1442,7 +1502,11 @@ def report(options, seed, messages, generated, real, disagreements, judge_faults
         for entry in EXPECTED_ON_THIS_READER:
             found = explained.get(entry["id"], [])
             if found:
-                print("  (%s) %-22s %4d  %s" % (entry["class"], entry["id"], len(found), entry["what"]))
+                real_mail = sum(1 for d in found if "~" not in d["label"])
+                alone = sum(1 for d in found if d.get("causes"))
+                print("  (%s) %-20s %4d: %d in real mail, %d rewritten (%d of them by one rewrite alone)\n"
+                      "      %s" % (entry["class"], entry["id"], len(found), real_mail, len(found) - real_mail,
+                                   alone, entry["what"]))
     if judge_faults:
         print("Messages Python does not read as the generator wrote them (the differential's own): %d"
               % len(judge_faults))
@@ -1450,8 +1514,9 @@ def report(options, seed, messages, generated, real, disagreements, judge_faults
             print("  %s: %s" % (label, why))
     if options.json:
         with open(options.json, "w") as f:
-            json.dump([dict(d, expected=short(d["expected"], 400), got=short(d["got"], 400))
-                       for d in disagreements], f, indent=1)
+            json.dump([{k: v for k, v in dict(d, expected=short(d["expected"], 400), got=short(d["got"], 400),
+                                              entry=(classify(d, False) or {}).get("id")).items()
+                        if k != "message"} for d in disagreements], f, indent=1)
     if options.keep:
         os.makedirs(options.keep, exist_ok=True)
         for d in unexplained + judge_faults_as_dicts(judge_faults):
@@ -1468,8 +1533,9 @@ def report(options, seed, messages, generated, real, disagreements, judge_faults
             print("  %s: %d" % (field, len(items)))
             for d in items[:options.show]:
                 expected, got = where_they_part(d["expected"], d["got"])
-                print("    %s part %s [%s]:\n      Python %s\n      reader %s" % (
-                    d["label"], d["index"], ",".join(d["tags"]), expected, got))
+                print("    %s part %s [%s]%s:\n      Python %s\n      reader %s" % (
+                    d["label"], d["index"], ",".join(d["tags"]),
+                    " made by " + ",".join(d["causes"]) if d.get("causes") else "", expected, got))
         return 1
     print("Every disagreement is explained.")
     return 0
