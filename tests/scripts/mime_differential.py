@@ -45,7 +45,7 @@ Python does not read what the generator wrote, the message counts as the differe
 fault (not the reader's) and is listed apart.
 
 usage: mime_differential.py --bin BUILD_DIR [--seed N] [--messages N] [--corpus DIR] [--keep DIR]
-                            [--no-real] [--strict] [--show N]
+                            [--no-real] [--strict] [--causes] [--only TEXT] [--show N] [--json FILE]
 Exit 0 when every disagreement is explained; 77 when no real mail is installed and CI is not
 set (the reason is printed); 1 otherwise.
 """
@@ -255,6 +255,8 @@ DEVIATIONS = [
      "An enclosed message of one line is no message to the reader (a message file has two lines "
      "at least): the duplicate search compares it by its bytes. Python reads it as a body without "
      "fields."),
+    ("nul-message", "enclosed message",
+     "An enclosed message that holds a NUL byte is compared by its bytes, not read as a message."),
     ("unclosed-multipart", "text, bytes",
      "A multipart whose closing boundary line never comes: its last part runs to the end of the "
      "file with its last line break; Python drops that line break as if a boundary line followed."),
@@ -299,8 +301,9 @@ ALL_FIELDS = ("kind", "structure", "charset", "disposition", "list", "name", "by
 EXPECTED_ON_THIS_READER = [
     {"id": "lead-blanks", "class": "a", "fields": ALL_FIELDS, "match": _tagged("lead-blanks"),
      "what": "a value after two blanks, blank and TAB or a fold loses its main value"},
-    {"id": "charset-comment", "class": "a", "fields": ("charset", "text", "bytes", "text (joined)"),
-     "match": _tagged("charset-comment"), "what": "a charset with a comment or a trailing blank is no charset"},
+    {"id": "charset-cfws", "class": "a", "fields": ("charset", "text", "bytes", "text (joined)"),
+     "match": _tagged("charset-comment", "blanks", "folds", "comments"),
+     "what": "a charset followed by a comment, blanks or a fold is no charset"},
     {"id": "binary", "class": "a", "fields": ("bytes",), "match": _tagged("cte-binary"),
      "what": "a binary body has its bare LF made CR LF"},
     {"id": "qp-padding", "class": "a", "fields": ("text", "bytes", "text (joined)"),
@@ -310,10 +313,10 @@ EXPECTED_ON_THIS_READER = [
     {"id": "lone-cr", "class": "a", "fields": ("text", "bytes", "text (joined)"),
      "match": _either(_tagged("lone-cr"), lambda d: "payload-utf8-wrong" in d["label"]),
      "what": "a lone CR in a text is kept, made a line break or dropped, by transfer encoding"},
-    {"id": "base64-blank-lines", "class": "a", "fields": ("text", "bytes", "text (joined)"),
+    {"id": "base64-blank-lines", "class": "a", "fields": ("text", "bytes", "text (joined)", "disposition", "list"),
      "match": _tagged("b64-blanks"), "what": "Base64 lines that begin with a blank end the decoding"},
     {"id": "encoded-word-name", "class": "a", "fields": ("name",), "match": _tagged("encoded-word"),
-     "what": "an RFC 2047 name is decoded only in Base64 parts"},
+     "what": "an RFC 2047 name of a text sent as a file is left encoded unless Base64"},
     {"id": "wide-names", "class": "a", "fields": ("name",),
      "match": lambda d: isinstance(d["got"], str) and any(0x3400 <= ord(c) <= 0x9FFF or 0xAC00 <= ord(c) <= 0xD7FF
                                                           for c in d["got"])
@@ -328,20 +331,14 @@ EXPECTED_ON_THIS_READER = [
      "match": _tagged("undeclared"), "what": "a text without a charset is detected by transfer encoding"},
     {"id": "cid-percent", "class": "a", "fields": ("list", "disposition"), "match": _rewritten("cid-percent"),
      "what": "percent-encoded cid: references find no part"},
-    {"id": "type-comments", "class": "b", "fields": ALL_FIELDS, "match": _tagged("comments", "cfws-slash"),
-     "what": "comments and blanks around a type's or a disposition's tokens are kept in the value"},
-    {"id": "param-blanks", "class": "b", "fields": ALL_FIELDS, "match": _tagged("param-blanks"),
-     "what": "blanks around a parameter's '=' hide the parameter"},
-    {"id": "param-case", "class": "b", "fields": ALL_FIELDS, "match": _tagged("param-case"),
-     "what": "a parameter name in other case (CHARSET=, Boundary=, FILENAME=) is not found"},
     {"id": "quoted-pair", "class": "b", "fields": ALL_FIELDS, "match": _tagged("quoted-pair"),
      "what": "a quoted pair other than \\\" and \\\\ keeps its backslash"},
-    {"id": "value-blanks", "class": "b", "fields": ALL_FIELDS, "match": _tagged("blanks"),
-     "what": "blanks after a parameter value stay in it"},
-    {"id": "folds", "class": "b", "fields": ALL_FIELDS, "match": _tagged("folds"),
-     "what": "a fold inside a field's value (after ';', around '=') breaks the parameter"},
-    {"id": "rfc2231", "class": "b", "fields": ALL_FIELDS, "match": _tagged("rfc2231"),
-     "what": "RFC 2231 continuations of a parameter other than a name are not joined"},
+    {"id": "type-comments", "class": "b", "fields": ("kind", "structure", "disposition", "list", "text", "bytes",
+                                                      "text (joined)", "enclosed"),
+     "match": _tagged("comments", "cfws-slash"),
+     "what": "comments and blanks around a type's or a disposition's tokens are kept in the value"},
+    {"id": "name-cfws", "class": "b", "fields": ("name",), "match": _tagged("blanks", "folds", "comments"),
+     "what": "a name followed by blanks, a fold or a comment keeps them"},
     {"id": "qp-bad-escape", "class": "b", "fields": ("text", "bytes", "text (joined)"),
      "match": _real("deb-inetsim/spam.mbox#1", "npm-eml-format/fixtures/sample.eml"),
      "what": "an '=' that begins no quoted-printable escape is dropped"},
@@ -695,6 +692,8 @@ def compare_parts(expected, got, where, out, assigned=True):
             inner = rd.get("message")
             if inner is not None and not inner["loaded"] and exp["inner_fields"] == 0:
                 used.add("one-line-message")  # compared by its bytes
+            elif inner is None and b"\0" in (b64(rd["bytes"]) or b""):
+                used.add("nul-message")  # compared by its bytes
             elif inner is None:
                 differ("enclosed", "a message", None)
             else:
@@ -939,8 +938,7 @@ class Writer:
             self.tag(index, "quoted-pair")
             quoted = "".join("\\" + c if c in '"\\' or r.random() < 0.2 and c.isalnum() else c for c in value)
             if not ascii_value:
-                quoted = quoted  # raw UTF-8 inside the quotes
-                self.tag(index, "raw-utf8")
+                self.tag(index, "raw-utf8")  # raw UTF-8 inside the quotes
             return '%s%s"%s"' % (shown, eq, quoted)
         if form in ("quoted", "raw-utf8") and not ascii_value:
             self.tag(index, "raw-utf8")
@@ -1171,11 +1169,11 @@ class Writer:
         if node.name is not None:
             params.append(self.param(index, "name", node.name))
         params += [self.param(index, k, v) for k, v in node.params if isinstance(v, str)]
+        # an ASCII text without parameters may leave its type to RFC 2045's default
         drop_type = (ctype == "text/plain" and node.text is not None and not node.params and node.name is None
                      and self.chance("no-type", 0.5) and parent_type != "multipart/digest"
-                     and all(b < 0x80 for b in body) and "charset" not in " ".join(params).lower()
-                     and not [p for p in params if p.lower().startswith("charset")])
-        if drop_type and not any(p.lower().lstrip().startswith("charset") for p in params):
+                     and all(b < 0x80 for b in body) and "charset" not in " ".join(params).lower())
+        if drop_type:
             self.cur_tags.add("no-type")
         else:
             fields.append(self.field(index, "Content-Type", ctype, params,
@@ -1187,7 +1185,8 @@ class Writer:
             dparams += [self.param(index, k, v, allow_2231=False) for k, v in node.disp_params
                         if isinstance(v, str)]
             fields.append(self.field(index, "Content-Disposition", node.disposition, dparams))
-        r.shuffle(fields) if self.chance("field-order", 0.3) else None
+        if self.chance("field-order", 0.3):
+            r.shuffle(fields)
         head = "\r\n".join(fields).encode("utf-8", "surrogateescape") + CRLF
         return head + CRLF + body
 
@@ -1347,6 +1346,9 @@ def main():
     parser.add_argument("--show", type=int, default=12, help="examples shown per class")
     parser.add_argument("--json", help="write every disagreement to this file")
     parser.add_argument("--only", help="only the messages whose label holds this text; every field shown whole")
+    parser.add_argument("--causes", action="store_true",
+                        help="find the single rewrite that makes each disagreement (writes each message again "
+                             "with each of its rewrites alone: slower)")
     options = parser.parse_args()
     seed = int(os.environ.get("PRVX_DIFFERENTIAL_SEED", options.seed))
     rng = random.Random(seed)
@@ -1373,7 +1375,7 @@ def main():
     work = tempfile.mkdtemp(prefix="prvx-differential-")
     try:
         disagreements, judge_faults, used_counts = check(options.bin, messages, work, "m")
-        if not options.only:
+        if options.causes and not options.only:
             attribute(options.bin, seed, messages, disagreements, work)
         return report(options, seed, messages, generated, real, disagreements, judge_faults, used_counts, work)
     finally:
@@ -1504,9 +1506,9 @@ def report(options, seed, messages, generated, real, disagreements, judge_faults
             if found:
                 real_mail = sum(1 for d in found if "~" not in d["label"])
                 alone = sum(1 for d in found if d.get("causes"))
-                print("  (%s) %-20s %4d: %d in real mail, %d rewritten (%d of them by one rewrite alone)\n"
-                      "      %s" % (entry["class"], entry["id"], len(found), real_mail, len(found) - real_mail,
-                                   alone, entry["what"]))
+                print("  (%s) %-20s %4d: %d in real mail, %d rewritten%s\n      %s" % (
+                    entry["class"], entry["id"], len(found), real_mail, len(found) - real_mail,
+                    " (%d of them made by one rewrite alone)" % alone if options.causes else "", entry["what"]))
     if judge_faults:
         print("Messages Python does not read as the generator wrote them (the differential's own): %d"
               % len(judge_faults))
