@@ -276,10 +276,11 @@ DEVIATIONS = [
      "reader cannot take is compared as a file of its bytes."),
 ]
 
-# Disagreements this reader is known to have, until its syntax layer is replaced: TEMPORARY.
-# Each entry: id, its class ("a" a fault the reader's issue names, "b" a fault found here),
+# TEMPORARY, not a deviation: the disagreements this reader is known to have, until its syntax
+# layer is replaced; the list goes once the new reader is in, and --strict runs without it now.
+# Each entry: id, its class ("a" a fault known before this test, "b" a fault this test found),
 # what matches it (the fields; the generator's rewrites of the part, any of which; a predicate
-# on the disagreement), and what it is. The lead removes this list once the new reader is in.
+# on the disagreement), and what it is.
 def _tagged(*names):
     return lambda d: any(n in d["tags"] for n in names)
 
@@ -776,10 +777,11 @@ def own_bases():
     for label, text in OWN_BASES:
         data = b""
         for piece in re.split(r"(\n--[\w.]+(?:--)?\n)", text):
-            declared = re.search(r"charset=([\w-]+)", piece.split("\n\n", 1)[0])
-            if declared and "\n\n" in piece:
-                head, body = piece.split("\n\n", 1)
-                data += head.encode("utf-8") + b"\n\n" + body.encode(declared.group(1))
+            # the body after the last header block (an enclosed message's own, in a forward)
+            head, _, body = piece.rpartition("\n\n")
+            declared = re.findall(r"charset=([\w-]+)", head)
+            if declared:
+                data += head.encode("utf-8") + b"\n\n" + body.encode(declared[-1])
             else:
                 data += piece.encode("utf-8")
         out.append((label, data.replace(b"\n", b"\r\n")))
