@@ -247,6 +247,7 @@ TEST(HostileFilesTable, EveryFileTheProgramOpens)
         const std::vector<std::string> environment = HostileTreeEnvironment(model, false);
         const std::string what = std::string(" of a ") + kHostileShapes[shape];
         runs.push_back({"prvx-mimedump" + what, {BuiltToolPath("prvx-mimedump"), file.string()}, environment});
+        runs.push_back({"prvx-partdump" + what, {BuiltToolPath("prvx-partdump"), file.string()}, environment});
         runs.push_back({"prvx-key" + what, {BuiltToolPath("prvx-key"), file.string()}, environment});
         runs.push_back({"prvx-html" + what, {BuiltToolPath("prvx-html"), "imgs", file.string()}, environment});
     }

@@ -92,6 +92,7 @@ TEST(ToolUsageTest, HelpGoesToStandardOutputAndAWrongCommandLineToStandardError)
         {"prvx-key", true, {"--no-such-option"}},
         {"prvx-ls", true, {"only-a-folder"}},
         {"prvx-mimedump", true, {}},
+        {"prvx-partdump", true, {}},
         {"prvx-reg", true, {"no-such-command"}},
         {"prvx-scan", true, {"--no-such-option"}},
         {"prvx-storedump", true, {"one", "two"}},
@@ -139,6 +140,7 @@ TEST(ToolUsageTest, AnUnknownOptionAnywhereIsRefusedBeforeAnythingIsWrittenOrADi
         {"prvx-key", {"message.eml"}},
         {"prvx-ls", {"folder", "*"}},
         {"prvx-mimedump", {"message.eml"}},
+        {"prvx-partdump", {"message.eml"}},
         {"prvx-reg", {"dump"}},
         {"prvx-scan", {"--folder", "Inbox"}},
         {"prvx-storedump", {"root"}},
@@ -189,7 +191,7 @@ TEST(ToolUsageTest, TheReadmeNamesEveryOptionOfTheToolsItShowsTheUsageOf)
 {
     const std::string readme = ReadFile(std::string(PRVX_TEST_DATA_DIR) + "/../../README.md");
     ASSERT_FALSE(readme.empty());
-    std::vector<std::string> tools = {"prvx-scan", "prvx-demo", "prvx-storedump", "prvx-mimedump"};
+    std::vector<std::string> tools = {"prvx-scan", "prvx-demo", "prvx-storedump", "prvx-mimedump", "prvx-partdump"};
 #if PRVX_WINDOW_DEMOS
     tools.insert(tools.end(), {"prvx-maindlg-demo", "prvx-preview-demo", "prvx-compare-demo", "prvx-prompt-demo",
                                "prvx-settings-demo"});
