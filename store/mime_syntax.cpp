@@ -119,12 +119,16 @@ void RestoreWords(std::string& text)
     std::replace(text.begin(), text.end(), kWordStart, '=');
 }
 
-// The main value before the first ";" of a prepared value, trimmed; false when a quote or a
+// The main value before the first ";" of a prepared value, trimmed, without blanks around its
+// "/" (white space may stand between the tokens of "type / subtype"); false when a quote or a
 // byte outside printable ASCII stands in it.
-bool PlainMainValue(std::string_view prepared, std::string_view& main, std::size_t& end)
+bool PlainMainValue(std::string_view prepared, std::string& main, std::size_t& end)
 {
     end = std::min(prepared.find(';'), prepared.size());
-    main = Trimmed(prepared.substr(0, end));
+    const std::string_view value = Trimmed(prepared.substr(0, end));
+    main.assign(value);
+    if (const std::size_t slash = value.find('/'); slash != std::string_view::npos)
+        main = std::string(Trimmed(value.substr(0, slash))) + "/" + std::string(Trimmed(value.substr(slash + 1)));
     return std::all_of(main.begin(), main.end(), [](char c) {
         const auto unit = static_cast<unsigned char>(c);
         return unit >= 0x20 && unit < 0x7F && c != '"';
@@ -156,13 +160,13 @@ bool ReadPlainForm(std::string_view prepared, MimeFieldKind kind, MimeFieldValue
         if (unit < 0x20 || unit >= 0x7F || c == '\\' || c == '*' || c == kWordStart)
             return false;
     }
-    std::string_view main;
+    std::string main;
     std::size_t at = 0;
-    if (!PlainMainValue(prepared, main, at))
+    if (!PlainMainValue(prepared, main, at) || main.size() != Trimmed(prepared.substr(0, at)).size())
         return false;
     if (kind == MimeFieldKind::ContentType ? !IsMediaType(main, true) : !IsToken(main))
         return false;
-    field.type.assign(main);
+    field.type = std::move(main);
     while (at < prepared.size())
     {
         ++at; // the ";"
@@ -309,7 +313,7 @@ void ReadWithLibrary(const std::string& prepared, bool protects, MimeFieldKind k
         }
     } dropUnstarted{prepared, field};
     InitialiseMimeLibrary();
-    std::string_view main;
+    std::string main;
     std::size_t end = 0;
     const bool plainMain = PlainMainValue(prepared, main, end);
     if (kind == MimeFieldKind::ContentType)
@@ -436,13 +440,42 @@ std::string DecodeQuotedPrintableBody(std::string_view body)
         }
         start = end;
     }
-    InitialiseMimeLibrary();
-    GMimeEncoding state;
-    g_mime_encoding_init_decode(&state, GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
-    std::string decoded(g_mime_encoding_outlen(&state, lines.size()) + 16, '\0');
-    std::size_t count = g_mime_encoding_step(&state, lines.data(), lines.size(), decoded.data());
-    count += g_mime_encoding_flush(&state, "", 0, decoded.data() + count);
-    decoded.resize(std::min(count, decoded.size()));
+    // The escapes and soft line breaks, as Python's email decodes them (binascii's a2b_qp):
+    // GMime's decoder keeps an escape that a soft line break splits ("=0=" CR LF "9") whole,
+    // with the break, where Python keeps its "=" and "0" and takes the break out.
+    std::string decoded;
+    decoded.reserve(lines.size());
+    const auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    for (std::size_t at = 0; at < lines.size();)
+    {
+        if (lines[at] != '=')
+        {
+            decoded.push_back(lines[at++]);
+            continue;
+        }
+        if (++at >= lines.size())
+            break; // "=" at the very end: a soft line break
+        if (lines[at] == '\n' || lines[at] == '\r')
+        {
+            while (lines[at] != '\n' && at + 1 < lines.size())
+                ++at;
+            ++at;
+        }
+        else if (lines[at] == '=')
+        {
+            decoded.push_back('=');
+            ++at;
+        }
+        else if (at + 1 < lines.size() && hex(lines[at]) >= 0 && hex(lines[at + 1]) >= 0)
+        {
+            decoded.push_back(static_cast<char>(hex(lines[at]) * 16 + hex(lines[at + 1])));
+            at += 2;
+        }
+        else
+            decoded.push_back('=');
+    }
     return decoded;
 }
 

@@ -1,8 +1,10 @@
 // The syntax of MIME fields and bodies, as a mature mail library reads it: a Content-Type's or
 // a Content-Disposition's main value and parameters (white space, folds and comments around
 // every token, quoted strings, RFC 2231 continuations and charsets), the token of a
-// Content-Transfer-Encoding, and the quoted-printable decoding of a body. GMime does the
-// reading; the reader's parts say what the values mean.
+// Content-Transfer-Encoding, and the quoted-printable decoding of a body. GMime reads the
+// fields (the reader splits their plain form itself, as GMime reads it); the quoted-printable
+// decoder is the reader's own, held against Python's email; the reader's parts say what the
+// values mean.
 #pragma once
 
 #include "store/mime_part.h"

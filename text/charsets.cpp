@@ -380,13 +380,20 @@ bool MayReadOtherThanWestern(int codePage, int32_t confidence, std::string_view 
         std::count_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
     if (confidence >= kSureConfidence && high >= kSureHighBytes)
         return true;
-    // A text whose letters are mostly 8-bit bytes is no Western text (whose accented letters are
-    // a few among plain ones): a guess of a script written wholly above ASCII stands for it with
-    // the confidence the detector gives natural text of that script (Russian comes at 28 to 30).
-    const auto asciiLetters = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    }));
-    return WritesLettersAboveAscii(codePage) && high >= 2 * kSureHighBytes && high >= 2 * asciiLetters;
+    // A text whose 8-bit bytes stand in words of their own (runs of three and more) is no Western
+    // text, whose accented letters stand one or two among plain ones: a guess of a script written
+    // wholly above ASCII stands for it with the confidence the detector gives natural text of that
+    // script (Russian comes at 28 to 30), English words beside it or not.
+    std::size_t inWords = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80)
+            ++end;
+        if (end - at >= 3)
+            inWords += end - at;
+        at = end == at ? at + 1 : end;
+    }
+    return WritesLettersAboveAscii(codePage) && inWords >= 2 * kSureHighBytes && inWords * 4 >= high * 3;
 }
 
 // The code page of an 8-bit text that names none. Well-formed UTF-8 is UTF-8. Otherwise the
