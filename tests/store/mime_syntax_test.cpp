@@ -45,6 +45,8 @@ TEST(MimeSyntax, ContentTypeValues)
         {"application/pdf; name=My File.pdf", "application/pdf", "", "My File.pdf"},
         {"multipart/mixed; boundary=----=_Part_1", "multipart/mixed", "", ""},
         {"TEXT/HTML; CHARSET=UTF-8", "TEXT/HTML", "UTF-8", ""},
+        {"text / html ; charset=utf-8", "text/html", "utf-8", ""},
+        {"text/ html(the markup)", "text/html", "", ""},
         // A value that names no type: none (RFC 2045 reads it as text/plain).
         {"", "", "", ""},
         {"garbage", "", "", ""},
@@ -133,6 +135,12 @@ TEST(MimeSyntax, QuotedPrintableBodies)
         {"caf=C3=A9\r\n", "caf\xC3\xA9\r\n"},
         {"x=C3=\r\n=A9 y", "x\xC3\xA9 y"},
         {"line one=0Dstill\r\n", "line one\rstill\r\n"},
+        // An "=" that begins no escape stays, as Python keeps it, also where a soft line break
+        // splits an escape.
+        {"a=\"b\"", "a=\"b\""},
+        {"=0=\r\n9<meta", "=09<meta"},
+        {"x=4", "x=4"},
+        {"end=", "end"},
         // Transport padding.
         {"abc=  \r\ndef", "abcdef"},
         {"abc \r\ndef\t\r\n", "abc\r\ndef\r\n"},
