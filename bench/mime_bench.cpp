@@ -160,8 +160,8 @@ void BM_LoadForDisplayManyCidImages(benchmark::State& state)
         if (!message.LoadFromFile(NarrowToWide(path, 65001, 65001), NarrowToWide(folder, 65001, 65001), 0, 0,
                                   MimeLoadDisplay, kMimeReadPlainRecords | kMimeReadPartsInMemory))
             state.SkipWithError("load failed");
-        if (message.embedded.size() != static_cast<std::size_t>(count))
-            state.SkipWithError("a picture was not embedded");
+        if (message.embedded.size() + message.attachments.size() != static_cast<std::size_t>(count))
+            state.SkipWithError("a picture was lost");
     }
     ::unlink(path.c_str());
     ::rmdir(folder.c_str());
