@@ -52,6 +52,29 @@ void BM_LoadWithAttachments(benchmark::State& state)
 }
 BENCHMARK(BM_LoadWithAttachments)->Arg(MimeLoadScan)->Arg(MimeLoadHeaders);
 
+// One message written to a file of a folder of its own, both removed afterwards.
+struct CBenchMessageFile
+{
+    CBenchMessageFile(const std::string& name, const std::string& text)
+        : folder("/tmp/prvx-mime-bench-" + name + "-" + std::to_string(::getpid())), path(folder + "/" + name + ".eml")
+    {
+        ::mkdir(folder.c_str(), 0700);
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    ~CBenchMessageFile()
+    {
+        ::unlink(path.c_str());
+        ::rmdir(folder.c_str());
+    }
+    CBenchMessageFile(const CBenchMessageFile&) = delete;
+    CBenchMessageFile& operator=(const CBenchMessageFile&) = delete;
+    std::u16string Path() const { return NarrowToWide(path, 65001, 65001); }
+    std::u16string Folder() const { return NarrowToWide(folder, 65001, 65001); }
+
+    std::string folder;
+    std::string path;
+};
+
 // One message of n parts that all have the same name, half of them message/rfc822 parts: the
 // load saves every part under a name of its own, with the engine's read options. Time per
 // load should grow linearly with n.
@@ -112,20 +135,15 @@ void BM_LoadManyCollidingFieldNames(benchmark::State& state)
         text += "X" + name.substr(1) + ": v\r\n";
     }
     text += "Subject: s\r\n\r\nbody\r\n";
-    const std::string folder = "/tmp/prvx-mime-bench-fields-" + std::to_string(::getpid());
-    ::mkdir(folder.c_str(), 0700);
-    const std::string path = folder + "/fields.eml";
-    std::ofstream(path, std::ios::binary) << text;
+    const CBenchMessageFile file("fields", text);
     for (auto _ : state)
     {
         CMimeMessage message;
-        if (!message.LoadFromFile(NarrowToWide(path, 65001, 65001), NarrowToWide(folder, 65001, 65001), 0, 0,
-                                  MimeLoadScan, kMimeReadPlainRecords | kMimeReadPartsInMemory))
+        if (!message.LoadFromFile(file.Path(), file.Folder(), 0, 0, MimeLoadScan,
+                                  kMimeReadPlainRecords | kMimeReadPartsInMemory))
             state.SkipWithError("load failed");
         benchmark::DoNotOptimize(message.headerMap.size());
     }
-    ::unlink(path.c_str());
-    ::rmdir(folder.c_str());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.SetComplexityN(count);
 }
@@ -150,21 +168,16 @@ void BM_LoadForDisplayManyCidImages(benchmark::State& state)
     const std::string text = "From: a@b.c\r\nContent-Type: multipart/related; boundary=\"R\"\r\n\r\n"
                              "--R\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" +
                              html + "\r\n" + parts + "--R--\r\n";
-    const std::string folder = "/tmp/prvx-mime-bench-cid-" + std::to_string(::getpid());
-    ::mkdir(folder.c_str(), 0700);
-    const std::string path = folder + "/cid.eml";
-    std::ofstream(path, std::ios::binary) << text;
+    const CBenchMessageFile file("cid", text);
     for (auto _ : state)
     {
         CMimeMessage message;
-        if (!message.LoadFromFile(NarrowToWide(path, 65001, 65001), NarrowToWide(folder, 65001, 65001), 0, 0,
-                                  MimeLoadDisplay, kMimeReadPlainRecords | kMimeReadPartsInMemory))
+        if (!message.LoadFromFile(file.Path(), file.Folder(), 0, 0, MimeLoadDisplay,
+                                  kMimeReadPlainRecords | kMimeReadPartsInMemory))
             state.SkipWithError("load failed");
         if (message.embedded.size() + message.attachments.size() != static_cast<std::size_t>(count))
             state.SkipWithError("a picture was lost");
     }
-    ::unlink(path.c_str());
-    ::rmdir(folder.c_str());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.SetComplexityN(count);
 }

@@ -110,9 +110,6 @@ function(prvx_test name)
   if(NOT ARG_DISPLAY)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
-  if(PRVX_LSAN_OPTIONS)
-    list(APPEND env "${PRVX_LSAN_OPTIONS}")
-  endif()
   # A display test takes seconds, and under a machine's full load up to a minute; one that waits
   # on a window nobody answers ends within three.
   set(timeout 300)
