@@ -3,7 +3,6 @@
 
 #include "system/path_text.h"
 #include "text/codepage.h"
-#include "text/header_values.h"
 #include "text/nocase.h"
 
 namespace {

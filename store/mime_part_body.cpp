@@ -20,19 +20,15 @@
 #include "text/decoded_pieces.h"
 #include "text/encoded_words.h"
 #include "text/escaping.h"
-#include "text/header_values.h"
-#include "text/hex_digit.h"
 #include "text/regex_search.h"
 #include "text/line_endings.h"
 #include "text/nocase.h"
-#include "text/quoted_printable.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
-#include <map>
 #include <string_view>
 #include <unistd.h>
 

@@ -3,6 +3,7 @@
 #include <gmime/gmime.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -409,73 +410,80 @@ MimeTransferEncoding ReadTransferEncoding(std::string_view value)
 
 std::string DecodeQuotedPrintableBody(std::string_view body)
 {
-    // The lines without their trailing blanks and TABs.
-    std::string lines;
-    lines.reserve(body.size());
+    // Line by line, into room of the body's size (the decoded text is never longer): each line
+    // without its trailing blanks and TABs, its escapes and soft line break as Python's email
+    // decodes them (binascii's a2b_qp). GMime's decoder keeps an escape that a soft line break
+    // splits ("=0=" CR LF "9") whole, with the break, where Python keeps its "=" and "0" and
+    // takes the break out.
+    const auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    std::string decoded(body.size(), '\0');
+    char* out = decoded.data();
+    const char* const text = body.data();
     std::size_t start = 0;
     while (start < body.size())
     {
-        const std::size_t lf = body.find('\n', start);
-        std::size_t end = lf == std::string_view::npos ? body.size() : lf;
-        std::size_t content = end;
-        if (lf != std::string_view::npos && content > start && body[content - 1] == '\r')
+        const void* found = std::memchr(text + start, '\n', body.size() - start);
+        const std::size_t lf = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : body.size();
+        std::size_t content = lf;
+        if (found != nullptr && content > start && text[content - 1] == '\r')
             --content;
         std::size_t kept = content;
-        while (kept > start && (body[kept - 1] == ' ' || body[kept - 1] == '\t'))
+        while (kept > start && (text[kept - 1] == ' ' || text[kept - 1] == '\t'))
             --kept;
         // A soft line break written with one CR too many ("=" CR CR LF) is one still, as
         // Python's email reads it.
         std::size_t soft = kept;
-        while (soft > start && body[soft - 1] == '\r')
+        while (soft > start && text[soft - 1] == '\r')
             --soft;
-        while (soft > start && (body[soft - 1] == ' ' || body[soft - 1] == '\t'))
+        while (soft > start && (text[soft - 1] == ' ' || text[soft - 1] == '\t'))
             --soft;
-        if (soft < kept && soft > start && body[soft - 1] == '=')
+        if (soft < kept && soft > start && text[soft - 1] == '=')
             kept = soft;
-        lines.append(body.substr(start, kept - start));
-        if (lf != std::string_view::npos)
+        bool softBreak = false;
+        for (std::size_t at = start; at < kept;)
         {
-            lines.append(body.substr(content, lf + 1 - content));
-            end = lf + 1;
-        }
-        start = end;
-    }
-    // The escapes and soft line breaks, as Python's email decodes them (binascii's a2b_qp):
-    // GMime's decoder keeps an escape that a soft line break splits ("=0=" CR LF "9") whole,
-    // with the break, where Python keeps its "=" and "0" and takes the break out.
-    std::string decoded;
-    decoded.reserve(lines.size());
-    const auto hex = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    };
-    for (std::size_t at = 0; at < lines.size();)
-    {
-        if (lines[at] != '=')
-        {
-            decoded.push_back(lines[at++]);
-            continue;
-        }
-        if (++at >= lines.size())
-            break; // "=" at the very end: a soft line break
-        if (lines[at] == '\n' || lines[at] == '\r')
-        {
-            while (lines[at] != '\n' && at + 1 < lines.size())
+            const char c = text[at];
+            if (c != '=')
+            {
+                *out++ = c;
                 ++at;
-            ++at;
+            }
+            else if (at + 1 >= kept || text[at + 1] == '\r')
+            {
+                // "=" at the end of the line (before its padding), or before a CR: a soft line
+                // break; what follows on the line goes with it.
+                softBreak = true;
+                break;
+            }
+            else if (text[at + 1] == '=')
+            {
+                *out++ = '=';
+                at += 2;
+            }
+            else if (const int high = hex(text[at + 1]), low = at + 2 < kept ? hex(text[at + 2]) : -1; high >= 0 && low >= 0)
+            {
+                *out++ = static_cast<char>(high * 16 + low);
+                at += 3;
+            }
+            else
+            {
+                *out++ = '=';
+                ++at;
+            }
         }
-        else if (lines[at] == '=')
+        if (found == nullptr)
+            break;
+        if (!softBreak)
         {
-            decoded.push_back('=');
-            ++at;
+            // The line's own end, as the file wrote it.
+            std::memcpy(out, text + content, lf + 1 - content);
+            out += lf + 1 - content;
         }
-        else if (at + 1 < lines.size() && hex(lines[at]) >= 0 && hex(lines[at + 1]) >= 0)
-        {
-            decoded.push_back(static_cast<char>(hex(lines[at]) * 16 + hex(lines[at + 1])));
-            at += 2;
-        }
-        else
-            decoded.push_back('=');
+        start = lf + 1;
     }
+    decoded.resize(static_cast<std::size_t>(out - decoded.data()));
     return decoded;
 }
 
