@@ -601,7 +601,9 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
     else if (part.transferEncoding == MimeEncodingBase64)
     {
         std::string bytes;
-        if (DecodeBase64Body(body, bytes) > 0)
+        // A body of white space alone holds no data: it decodes to nothing.
+        const bool blank = body.find_first_not_of(" \t\r\n") == std::string::npos;
+        if (DecodeBase64Body(body, bytes) > 0 || blank)
         {
             body.swap(bytes);
             decoded = true;

@@ -412,6 +412,8 @@ TEST(MimeReaderForms, IndentedBase64LinesAreData)
             "--b\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" + body));
         EXPECT_EQ(Utf8(multipart.plain), "cVa\xC3\xA9" "a");
     }
+    // A body of blanks alone decodes to nothing, as Python's email decodes it.
+    EXPECT_EQ(Utf8(ReadForm(FormTextMessage(" text/plain; charset=utf-8", " base64", " \t\r\n")).plain), "");
 }
 
 } // namespace
