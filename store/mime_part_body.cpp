@@ -208,10 +208,12 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
         }
         else if (part.kind == MimeKindPlainText || part.kind == MimeKindHtml)
         {
-            const std::string* charset = type.Parameter("charset");
-            if (charset != nullptr && !charset->empty())
+            // A charset's name holds no blank and no "(": a comment glued to it is no part of it.
+            const std::string* given = type.Parameter("charset");
+            const std::string charset = given != nullptr ? given->substr(0, given->find_first_of(" \t(")) : std::string();
+            if (!charset.empty())
             {
-                part.codePage = CharsetCodePage(*charset, defaultCodePage);
+                part.codePage = CharsetCodePage(charset, defaultCodePage);
                 if (headerCodePage == 0)
                     headerCodePage = part.codePage;
             }

@@ -63,6 +63,9 @@ std::string Prepared(std::string_view value, bool& protects)
     std::string out;
     out.reserve(value.size());
     bool quoted = false;
+    // In the parameters a "(" that ends no token starts a comment; one glued to a token's text
+    // ("report(1).pdf", an unquoted name as mailers write it) is part of it.
+    bool inParameters = false;
     for (std::size_t i = 0; i < value.size(); ++i)
     {
         const char c = value[i];
@@ -89,7 +92,9 @@ std::string Prepared(std::string_view value, bool& protects)
         }
         else if (c == '"')
             quoted = true;
-        else if (c == '(')
+        else if (c == ';')
+            inParameters = true;
+        else if (c == '(' && (!inParameters || out.empty() || IsBlank(out.back()) || out.back() == ';' || out.back() == '='))
         {
             int depth = 1;
             for (++i; i < value.size() && depth > 0; ++i)

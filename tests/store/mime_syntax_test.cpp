@@ -43,6 +43,8 @@ TEST(MimeSyntax, ContentTypeValues)
         {"application/pdf; name==?utf-8?Q?a?=", "application/pdf", "", "=?utf-8?Q?a?="},
         // As mailers write them against RFC 2045: read as they meant them.
         {"application/pdf; name=My File.pdf", "application/pdf", "", "My File.pdf"},
+        {"application/pdf; name=report(1).pdf", "application/pdf", "", "report(1).pdf"},
+        {"text/plain(a comment); charset=utf-8 (another)", "text/plain", "utf-8", ""},
         {"multipart/mixed; boundary=----=_Part_1", "multipart/mixed", "", ""},
         {"TEXT/HTML; CHARSET=UTF-8", "TEXT/HTML", "UTF-8", ""},
         {"text / html ; charset=utf-8", "text/html", "utf-8", ""},
