@@ -52,6 +52,29 @@ void BM_LoadWithAttachments(benchmark::State& state)
 }
 BENCHMARK(BM_LoadWithAttachments)->Arg(MimeLoadScan)->Arg(MimeLoadHeaders);
 
+// One message written to a file of a folder of its own, both removed afterwards.
+struct CBenchMessageFile
+{
+    CBenchMessageFile(const std::string& name, const std::string& text)
+        : folder("/tmp/prvx-mime-bench-" + name + "-" + std::to_string(::getpid())), path(folder + "/" + name + ".eml")
+    {
+        ::mkdir(folder.c_str(), 0700);
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    ~CBenchMessageFile()
+    {
+        ::unlink(path.c_str());
+        ::rmdir(folder.c_str());
+    }
+    CBenchMessageFile(const CBenchMessageFile&) = delete;
+    CBenchMessageFile& operator=(const CBenchMessageFile&) = delete;
+    std::u16string Path() const { return NarrowToWide(path, 65001, 65001); }
+    std::u16string Folder() const { return NarrowToWide(folder, 65001, 65001); }
+
+    std::string folder;
+    std::string path;
+};
+
 // One message of n parts that all have the same name, half of them message/rfc822 parts: the
 // load saves every part under a name of its own, with the engine's read options. Time per
 // load should grow linearly with n.
@@ -112,23 +135,52 @@ void BM_LoadManyCollidingFieldNames(benchmark::State& state)
         text += "X" + name.substr(1) + ": v\r\n";
     }
     text += "Subject: s\r\n\r\nbody\r\n";
-    const std::string folder = "/tmp/prvx-mime-bench-fields-" + std::to_string(::getpid());
-    ::mkdir(folder.c_str(), 0700);
-    const std::string path = folder + "/fields.eml";
-    std::ofstream(path, std::ios::binary) << text;
+    const CBenchMessageFile file("fields", text);
     for (auto _ : state)
     {
         CMimeMessage message;
-        if (!message.LoadFromFile(NarrowToWide(path, 65001, 65001), NarrowToWide(folder, 65001, 65001), 0, 0,
-                                  MimeLoadScan, kMimeReadPlainRecords | kMimeReadPartsInMemory))
+        if (!message.LoadFromFile(file.Path(), file.Folder(), 0, 0, MimeLoadScan,
+                                  kMimeReadPlainRecords | kMimeReadPartsInMemory))
             state.SkipWithError("load failed");
         benchmark::DoNotOptimize(message.headerMap.size());
     }
-    ::unlink(path.c_str());
-    ::rmdir(folder.c_str());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.SetComplexityN(count);
 }
 BENCHMARK(BM_LoadManyCollidingFieldNames)->ArgName("fields")->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// One HTML message of n inline pictures (parts), each referred to once by "cid:" (every other one with
+// %-escapes), loaded as the preview loads it, its post-parse steps pointing each reference at its
+// saved part: time per load should grow linearly with n.
+void BM_LoadForDisplayManyCidImages(benchmark::State& state)
+{
+    const auto count = static_cast<int>(state.range(0));
+    std::string html = "<html><body>";
+    std::string parts;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string id = "img" + std::to_string(i) + "@example.com";
+        html += i % 2 == 0 ? "<img src=\"cid:" + id + "\">" : "<img src=\"cid:img" + std::to_string(i) + "%40example.com\">";
+        parts += "--R\r\nContent-Type: image/png; name=\"p" + std::to_string(i) +
+                 ".png\"\r\nContent-Transfer-Encoding: base64\r\nContent-ID: <" + id + ">\r\n\r\niVBORw0KGgo=\r\n";
+    }
+    html += "</body></html>";
+    const std::string text = "From: a@b.c\r\nContent-Type: multipart/related; boundary=\"R\"\r\n\r\n"
+                             "--R\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" +
+                             html + "\r\n" + parts + "--R--\r\n";
+    const CBenchMessageFile file("cid", text);
+    for (auto _ : state)
+    {
+        CMimeMessage message;
+        if (!message.LoadFromFile(file.Path(), file.Folder(), 0, 0, MimeLoadDisplay,
+                                  kMimeReadPlainRecords | kMimeReadPartsInMemory))
+            state.SkipWithError("load failed");
+        if (message.embedded.size() + message.attachments.size() != static_cast<std::size_t>(count))
+            state.SkipWithError("a picture was lost");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_LoadForDisplayManyCidImages)->ArgName("parts")->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace

@@ -10,6 +10,8 @@ pkg_check_modules(ESEDB REQUIRED IMPORTED_TARGET libesedb)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
+# The MIME reader's syntax: field values, parameters, transfer decodings.
+pkg_check_modules(GMIME REQUIRED IMPORTED_TARGET gmime-3.0)
 # The scan allocates and frees small strings for every message it reads; glibc's allocator spends
 # much of its time consolidating and searching bins under that load, a thread-caching allocator
 # does not. Sanitizer and fuzzing builds keep the C library's allocator (they replace it themselves).

@@ -696,15 +696,18 @@ void CHtmlBodyOperations::RunImageOperation(int operation)
         return source;
     };
     switch (operation) {
-    case CidToFile:
+    case CidToFile: {
+        // The parts by their content ids, read as UTF-8 and compared without case (the first
+        // part of an id stands for it): one look-up an image, however many there are.
+        std::unordered_map<std::u16string, const STR_FILE_INFO*> partsById;
+        partsById.reserve(m_parts.size());
+        for (const STR_FILE_INFO& part : m_parts)
+            partsById.try_emplace(ToLowerW(NarrowToWide(part.contentId, kCodePageUtf8, kCodePageUtf8)), &part);
         for (STR_HTML_IMAGE& image : images) {
             if (!image.contentId.empty()) {
-                for (const STR_FILE_INFO& part : m_parts) {
-                    if (CompareWithEncodedText(image.contentId, part.contentId, kCodePageUtf8, false) == 0) {
-                        image.filePath = part.path;
-                        break;
-                    }
-                }
+                const auto found = partsById.find(ToLowerW(image.contentId));
+                if (found != partsById.end())
+                    image.filePath = found->second->path;
             }
             if (image.filePath.empty())
                 continue;
@@ -719,6 +722,7 @@ void CHtmlBodyOperations::RunImageOperation(int operation)
             setSource(image, source);
         }
         break;
+    }
     case FileToCid:
         for (STR_HTML_IMAGE& image : images) {
             const std::u16string path = LocalPathOf(image);

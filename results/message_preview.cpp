@@ -1,4 +1,5 @@
 #include "results/message_preview.h"
+#include "text/escaping.h"
 #include "text/block_file_reader.h"
 
 #include "htmledit/image_references.h"
@@ -249,7 +250,8 @@ void PointImagesAtParts(const CMimeMessage& message, const HtmlDocument& documen
             continue;
         const CMimePart* part = nullptr;
         if (BeginsWithNoCaseW(source, u"cid:")) {
-            const auto found = parts.find(ContentIdKey(Utf8(source.substr(4))));
+            // The URL names the Content-ID with its %-escapes (RFC 2392).
+            const auto found = parts.find(ContentIdKey(Utf8(ContentIdOfCidUrl(std::u16string_view(source).substr(4)))));
             part = found != parts.end() ? found->second : nullptr;
         } else {
             const std::u16string_view file = BeginsWithNoCaseW(source, u"file://") ? std::u16string_view(source).substr(7)
@@ -1127,7 +1129,9 @@ std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTe
     std::string words;
     bool afterAddress = false;
     // The words of a name are decoded together (the blanks between two encoded words vanish);
-    // a quoted string or a comment is shown as it stands.
+    // a comment is shown with its encoded words decoded (RFC 2047 section 5 allows them there), as
+    // the list shows it; a quoted string as it stands (no encoded word can stand in one, and one
+    // read there could carry the string's closing quote away).
     const auto decodeWords = [&] {
         if (!words.empty())
             DecodeHeaderValue(words, piece, rawCodePage);
@@ -1178,7 +1182,13 @@ std::u16string PreviewAddressValue(const std::string& raw, std::vector<PreviewTe
             decodeWords();
             if (part.apart && !piece.empty() && piece.back() != u' ')
                 piece += u' ';
-            piece += RawHeaderText(partText(part), rawCodePage);
+            if (part.kind == AddressPartKind::Comment) {
+                std::u16string decoded;
+                DecodeHeaderValue(partText(part), decoded, rawCodePage);
+                piece += decoded;
+            } else {
+                piece += RawHeaderText(partText(part), rawCodePage);
+            }
             continue;
         }
         flush();

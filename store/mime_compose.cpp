@@ -1,8 +1,8 @@
 #include "store/mime_message.h"
+#include "store/mime_syntax.h"
 
 #include "system/path_text.h"
 #include "text/codepage.h"
-#include "text/header_values.h"
 #include "text/nocase.h"
 
 namespace {
@@ -127,7 +127,7 @@ void CMimeMessage::MakeFilePart(CMimePart& part, STR_FILE_INFO& record, const ST
 
     // A disposition text that says otherwise than the part would make it read back as
     // the other kind of file.
-    const std::string given = GetHeaderMainValueA(record.contentDisposition);
+    const std::string given = ReadMimeFieldValue(record.contentDisposition, MimeFieldKind::ContentDisposition).type;
     const bool agrees = part.disposition == MimeDispositionInline ? CompareNoCaseA(given, "inline") == 0
                                                                   : CompareNoCaseA(given, "attachment") == 0;
     if (!agrees)

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CHtmlBodyDocument;
+struct MimeFieldValue;
 
 class CMessageOutput;
 
@@ -334,7 +335,10 @@ private:
     std::u16string NewPartPath(const std::u16string& folder, const std::u16string& name, const std::u16string& extension);
     void FillPartRecord(STR_FILE_INFO& record, const std::u16string& path, bool smallIcon) const;
     void BeginLoad(MimeLoadMode mode, MimeReadOptions options);
-    static void TakeExtendedPartNames(CMimePart& part);
+    // The part's "name" parameter (from the Content-Type read, or read again from contentType).
+    static void TakeNameParameter(CMimePart& part, const MimeFieldValue& type);
+    static void TakeNameParameter(CMimePart& part);
+    std::u16string PartNameText(const std::string& given) const;
     bool FinishLoad(bool result);
     int ReadNamedFileList(const char* fieldName);
     std::u16string OwnPartsFolder() const;
@@ -420,10 +424,7 @@ bool ResolveFolderFile(const std::u16string& item, const std::u16string& folder,
 // Whether a body looks like HTML (closing tags, or paired html/head/body tags).
 bool LooksLikeHtml(const std::string& text, bool alsoXHtml);
 
-// A field value's main value as GetHeaderMainValueA gives it; a value of ASCII characters
-// without NUL, which converts to UTF-16 and back unchanged, is cut without converting it.
-std::string GetFieldMainValue(const std::string& value);
-
-// A parameter of a field value as GetHeaderParameterA gives it; a value and name of ASCII
-// characters without NUL are read as they are, without the conversions.
-std::string GetFieldParameter(const std::string& value, const std::string& name);
+// Whether a body that names no type is markup: after white space (and a byte-order mark) it
+// begins with a tag or a declaration, and LooksLikeHtml finds HTML in it. A text that only holds
+// markup somewhere ("see <http://host/path/>", "a </b> c") is text.
+bool IsMarkupBody(std::string_view body);

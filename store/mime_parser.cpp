@@ -1,4 +1,5 @@
 #include "store/mime_message.h"
+#include "store/mime_syntax.h"
 #include "text/block_file_reader.h"
 
 #include "platform/held_message_file.h"
@@ -179,11 +180,14 @@ private:
 };
 
 // Whether a line of a Base64 body holds Base64 only: alphabet characters and "=", with blanks
-// after them; an empty line is one too.
+// before or after them (which a decoder passes over, as it passes over line breaks); an empty
+// line is one too.
 bool IsBase64Line(std::string_view text)
 {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
         text.remove_suffix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
     return std::all_of(text.begin(), text.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
                c == '=';
@@ -491,15 +495,18 @@ bool CMimeMessage::FinishPart(CMimePart& part, std::string& body, const std::vec
                               const std::u16string& tempFolder, ParseChild parseChild)
 {
     if (!IsRoot(part) && part.unsplit)
-        part.kind = LooksLikeHtml(body, false) ? MimeKindHtml : MimeKindPlainText;
+        part.kind = IsMarkupBody(body) ? MimeKindHtml : MimeKindPlainText;
     if (IsRoot(part) && part.kind == MimeKindNone)
     {
+        // A message without Content-Type is text/plain in US-ASCII (RFC 2045 section 5.2), which
+        // the text's 8-bit bytes, if it has any, overrule; only a body that is markup from its
+        // start is shown as HTML.
         if (loadMode == MimeLoadHeaders)
             part.kind = MimeKindPlainText;
         else
-            part.kind = LooksLikeHtml(body, false) ? MimeKindHtml : MimeKindPlainText;
+            part.kind = IsMarkupBody(body) ? MimeKindHtml : MimeKindPlainText;
         if (part.codePage == 0)
-            part.codePage = defaultCodePage;
+            part.codePage = kCodePageUsAscii;
         part.contentType = BuildContentType(part);
         StoreHeader(part, "Content-Type", part.contentType, false);
     }
@@ -507,8 +514,7 @@ bool CMimeMessage::FinishPart(CMimePart& part, std::string& body, const std::vec
         part.disposition == MimeDispositionAttachment)
     {
         part.kind = MimeKindFile;
-        part.name = GetFieldParameter(part.contentType, "name");
-        TakeExtendedPartNames(part);
+        TakeNameParameter(part);
     }
     if (loadMode == MimeLoadHeaders)
         return true;
@@ -646,7 +652,7 @@ void CMimeMessage::SettleUnsplitMultipart(CMimePart& part, const std::vector<STR
     if (loadMode == MimeLoadHeaders)
         return;
     const bool noBoundary = part.kind == MimeKindNone && part.boundary.empty() && !part.contentType.empty() &&
-                            FindNoCaseA(GetFieldMainValue(part.contentType), "multipart") >= 0;
+                            FindNoCaseA(ReadMimeFieldValue(part.contentType, MimeFieldKind::ContentType).type, "multipart") >= 0;
     if (!noBoundary && !(IsMultipart(part) && ranges.empty()))
         return;
     part.unsplit = true;

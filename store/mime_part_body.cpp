@@ -2,6 +2,7 @@
 #include "text/block_file_reader.h"
 
 #include "store/mime_base64.h"
+#include "store/mime_syntax.h"
 
 #include "platform/mshtml/html_body_document.h"
 #include "platform/mshtml/html_parser.h"
@@ -18,19 +19,16 @@
 #include "text/codepage.h"
 #include "text/decoded_pieces.h"
 #include "text/encoded_words.h"
-#include "text/header_values.h"
-#include "text/hex_digit.h"
+#include "text/escaping.h"
 #include "text/regex_search.h"
 #include "text/line_endings.h"
 #include "text/nocase.h"
-#include "text/quoted_printable.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
-#include <map>
 #include <string_view>
 #include <unistd.h>
 
@@ -128,57 +126,6 @@ bool WriteWholeFile(const std::u16string& path, const std::string& bytes)
     return ::close(fd) == 0;
 }
 
-std::string GetExtendedParameterUtf8(std::string_view text, std::string_view name);
-bool IsPlainAscii(std::string_view text);
-
-// Whether a field value runs over more than one line.
-bool IsFolded(std::string_view value)
-{
-    return value.find_first_of("\r\n") != std::string_view::npos;
-}
-
-// A parameter as RFC 2045 writes it, else as RFC 2231 writes it (continuations "name*0=",
-// "name*1=", an encoded "name*=charset''text"), the latter given as UTF-8.
-std::string GetAnyFormParameter(const std::string& value, const char* name)
-{
-    std::string found = GetFieldParameter(value, name);
-    if (found.empty())
-        found = GetExtendedParameterUtf8(value, name);
-    return found;
-}
-
-// A field's main value without the blanks before its ";" ("text/html ;"): a part of the value
-// where it is plain ASCII, else the converted main value, kept in storage.
-std::string_view MainValue(const std::string& folded, std::string& storage)
-{
-    if (IsFolded(folded))
-        storage = UnfoldHeaderValueA(folded);
-    const std::string& value = IsFolded(folded) ? storage : folded;
-    std::string_view main;
-    if (IsPlainAscii(value))
-    {
-        main = value;
-        // The separators are tried in this order, each over the whole value (GetFieldMainValue).
-        for (const char separator : {';', ' ', '\r', '\n'})
-        {
-            const std::size_t at = main.find(separator);
-            if (at != std::string_view::npos)
-            {
-                main = main.substr(0, at);
-                break;
-            }
-        }
-    }
-    else
-    {
-        storage = GetFieldMainValue(value);
-        main = storage;
-    }
-    while (!main.empty() && (main.back() == ' ' || main.back() == '\t'))
-        main.remove_suffix(1);
-    return main;
-}
-
 // CharsetToCodePageA, remembering the last answer on the thread: a scan meets the same few
 // charsets message after message.
 int CharsetCodePage(const std::string& charset, int defaultCodePage)
@@ -218,34 +165,6 @@ const std::string* FieldValue(const CMimePart& part, const CMimeHeaderMap::Key& 
     return it == part.headerMap.end() ? nullptr : &it->second.value;
 }
 
-// A file part named only by RFC 2231 parameters (name*=, filename*=, with continuations)
-// takes its names from them, as UTF-8; extendedName tells whether the name it is saved under
-// (name, else fileName) is one of those.
-void TakeExtendedNames(CMimePart& part, const std::string* disposition)
-{
-    part.extendedName = false;
-    if (part.kind == MimeKindFile && part.name.empty())
-    {
-        part.name = GetExtendedParameterUtf8(part.contentType, "name");
-        part.extendedName = !part.name.empty();
-    }
-    if (part.fileName.empty() && disposition != nullptr)
-    {
-        part.fileName = GetExtendedParameterUtf8(*disposition, "filename");
-        if (part.name.empty())
-            part.extendedName = !part.fileName.empty();
-    }
-}
-
-// A decoded text's line ends made CR LF; a text that begins with a line break keeps that first,
-// empty line (the plain normalisation drops a leading LF).
-void NormalizeDecodedLineEnds(std::string& text)
-{
-    if (!text.empty() && text.front() == '\n')
-        text.insert(0, 1, '\r');
-    NormalizeLineEndingsA(text);
-}
-
 // A saved part must stay directly inside the folder it was meant for.
 bool IsDirectlyInside(const std::u16string& path, const std::u16string& folder)
 {
@@ -276,22 +195,22 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
     if (part.number == 0)
         NumberPart(part);
 
-    std::string storage;
     if (const std::string* found = FieldValue(part, kContentTypeKey))
     {
-        const std::string& value = *found;
-        part.contentType = value;
-        part.kind = KindOfType(MainValue(value, storage));
+        part.contentType = *found;
+        const MimeFieldValue type = ReadMimeFieldValue(*found, MimeFieldKind::ContentType);
+        // A value that names no type is read as none at all: text/plain (RFC 2045 section 5.2).
+        part.kind = type.type.empty() ? MimeKindPlainText : KindOfType(type.type);
         if (IsMultipart(part))
         {
-            // A boundary never ends in a blank: one before the next ";" is not part of it.
-            part.boundary = GetAnyFormParameter(value, "boundary");
-            while (!part.boundary.empty() && (part.boundary.back() == ' ' || part.boundary.back() == '\t'))
-                part.boundary.pop_back();
+            const std::string* boundary = type.Parameter("boundary");
+            part.boundary = boundary != nullptr ? *boundary : std::string();
         }
         else if (part.kind == MimeKindPlainText || part.kind == MimeKindHtml)
         {
-            const std::string charset = GetAnyFormParameter(value, "charset");
+            // A charset's name holds no blank and no "(": a comment glued to it is no part of it.
+            const std::string* given = type.Parameter("charset");
+            const std::string charset = given != nullptr ? given->substr(0, given->find_first_of(" \t(")) : std::string();
             if (!charset.empty())
             {
                 part.codePage = CharsetCodePage(charset, defaultCodePage);
@@ -299,48 +218,65 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
                     headerCodePage = part.codePage;
             }
         }
-        else if (part.kind == MimeKindFile)
-            part.name = GetFieldParameter(value, "name");
+        if (part.kind == MimeKindFile)
+            TakeNameParameter(part, type);
         else if (part.kind == MimeKindMessage)
             part.name = "message";
     }
     if (const std::string* found = FieldValue(part, kTransferEncodingKey))
-    {
-        const std::string_view encoding = MainValue(*found, storage);
-        if (EqualsFoldingAZ(encoding, "8bit"))
-            part.transferEncoding = MimeEncoding8Bit;
-        else if (EqualsFoldingAZ(encoding, "Quoted-Printable"))
-            part.transferEncoding = MimeEncodingQuotedPrintable;
-        else if (EqualsFoldingAZ(encoding, "Base64"))
-            part.transferEncoding = MimeEncodingBase64;
-        else
-            part.transferEncoding = MimeEncoding7Bit;
-    }
+        part.transferEncoding = ReadTransferEncoding(*found);
     if (const std::string* found = FieldValue(part, kContentIdKey))
         part.contentId = *found;
-    const std::string* disposition = FieldValue(part, kDispositionKey);
-    if (disposition != nullptr)
+    if (const std::string* found = FieldValue(part, kDispositionKey))
     {
-        const std::string_view type = MainValue(*disposition, storage);
-        if (EqualsFoldingAZ(type, "attachment"))
+        const MimeFieldValue disposition = ReadMimeFieldValue(*found, MimeFieldKind::ContentDisposition);
+        if (EqualsFoldingAZ(disposition.type, "attachment"))
             part.disposition = MimeDispositionAttachment;
-        else if (EqualsFoldingAZ(type, "inline"))
+        else if (EqualsFoldingAZ(disposition.type, "inline"))
             part.disposition = MimeDispositionInline;
         else
             part.disposition = MimeDispositionNone;
-        part.fileName = GetFieldParameter(*disposition, "filename");
+        const MimeParameter* fileName = disposition.Find("filename");
+        part.fileName = fileName != nullptr ? fileName->value : std::string();
+        if (part.name.empty() && fileName != nullptr)
+            part.extendedName = fileName->extended;
     }
     if (const std::string* found = FieldValue(part, kDescriptionKey))
         part.description = *found;
-    if (part.name.empty() || part.fileName.empty())
-        TakeExtendedNames(part, disposition);
     if (part.headerMap.empty())
         part.kind = MimeKindPlainText;
 }
 
-void CMimeMessage::TakeExtendedPartNames(CMimePart& part)
+void CMimeMessage::TakeNameParameter(CMimePart& part, const MimeFieldValue& type)
 {
-    TakeExtendedNames(part, FindFieldValue(part, "content-disposition"));
+    const MimeParameter* name = type.Find("name");
+    part.name = name != nullptr ? name->value : std::string();
+    part.extendedName = name != nullptr && name->extended;
+}
+
+void CMimeMessage::TakeNameParameter(CMimePart& part)
+{
+    TakeNameParameter(part, ReadMimeFieldValue(part.contentType, MimeFieldKind::ContentType));
+    if (part.name.empty() && !part.fileName.empty())
+    {
+        const std::string* disposition = FindFieldValue(part, "content-disposition");
+        if (disposition != nullptr)
+        {
+            const MimeFieldValue read = ReadMimeFieldValue(*disposition, MimeFieldKind::ContentDisposition);
+            const MimeParameter* fileName = read.Find("filename");
+            part.extendedName = fileName != nullptr && fileName->extended;
+        }
+    }
+}
+
+// The text of a part's name as the parameter holds it: its RFC 2047 words decoded, the rest read
+// as UTF-8 where it is well-formed UTF-8 (an RFC 2231 value comes so), else in the message's
+// charset as raw header bytes are read (encoded_words.h).
+std::u16string CMimeMessage::PartNameText(const std::string& given) const
+{
+    std::u16string text;
+    DecodeHeaderValue(given, text, headerCodePage);
+    return text;
 }
 
 bool CMimeMessage::IsMultipart(const CMimePart& part)
@@ -579,7 +515,8 @@ void CMimeMessage::CollectHtmlImageIdsFromParts()
     std::vector<std::u16string> ids;
     ReadHtmlImageSources(makeMarkup, [&ids](std::string_view source) {
         // As the image records take it: ASCII lower case, double quotes removed, the id after
-        // "cid:". Both touch ASCII only, so they act on the UTF-8 bytes as on the text.
+        // "cid:" with its escapes undone. Case and quotes touch ASCII only, so they act on the
+        // UTF-8 bytes as on the text.
         static constexpr std::string_view kCid = "cid:";
         std::size_t at = 0;
         for (std::size_t matched = 0; matched < kCid.size(); ++at)
@@ -591,10 +528,12 @@ void CMimeMessage::CollectHtmlImageIdsFromParts()
             if (LowerAscii(source[at]) != kCid[matched++])
                 return;
         }
-        std::u16string id;
-        if (!DecodeCodePage(kCodePageUtf8, source.substr(at), id))
+        std::u16string url;
+        if (!DecodeCodePage(kCodePageUtf8, source.substr(at), url))
             return; // an id that cannot be read names no part
-        id.erase(std::remove(id.begin(), id.end(), u'"'), id.end());
+        url.erase(std::remove(url.begin(), url.end(), u'"'), url.end());
+        // The URL names the Content-ID with its %-escapes (RFC 2392).
+        std::u16string id = ContentIdOfCidUrl(url);
         for (char16_t& c : id)
             c = LowerAscii(c);
         ids.push_back(std::move(id));
@@ -603,6 +542,20 @@ void CMimeMessage::CollectHtmlImageIdsFromParts()
     for (std::u16string& id : ids)
         htmlImageIds_.insert(std::move(id));
 }
+
+namespace {
+
+// Whether a text part's code page is to be found from its bytes: it names none that is valid,
+// or it names US-ASCII but holds 8-bit bytes (the label most often left on text that is not).
+bool FindsCodePage(int codePage, std::string_view bytes)
+{
+    if (!IsValidCodePage(codePage))
+        return true;
+    return codePage == kCodePageUsAscii &&
+           std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+} // namespace
 
 bool CMimeMessage::KeepTextInImage(CMimePart& part, std::string_view bytes, std::size_t offset)
 {
@@ -615,7 +568,7 @@ bool CMimeMessage::KeepTextInImage(CMimePart& part, std::string_view bytes, std:
     bool crLf = false;
     for (std::size_t at = bytes.find('\n'); at != std::string_view::npos && !crLf; at = bytes.find('\n', at + 1))
         crLf = at == 0 || bytes[at - 1] != '\r';
-    if (!IsValidCodePage(part.codePage))
+    if (FindsCodePage(part.codePage, bytes))
     {
         if (crLf)
             return false;
@@ -629,6 +582,10 @@ bool CMimeMessage::KeepTextInImage(CMimePart& part, std::string_view bytes, std:
     return true;
 }
 
+// A text part's body: the transfer encoding undone, the code page of a part that names none
+// found from those bytes, then every line ended with CR LF (an LF alone becomes CR LF; a CR
+// alone is a character of the text, as the bytes carried it), the same text whichever encoding
+// carried it.
 void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
 {
     if (imageSpanPending_)
@@ -637,73 +594,68 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
         textSpans_.push_back(imageSpan_);
         return;
     }
-    // A UTF-16 or UTF-32 body holds its line ends and NULs in units of two or four bytes: once
-    // its transfer encoding is undone, it is read as UTF-8 text, and its lines are ended then.
-    const auto readWideText = [&part](std::string& bytes) {
-        if (!IsWideUnicodeCodePage(part.codePage))
-            return false;
-        bytes = WideUnicodeTextToUtf8(bytes, part.codePage);
-        part.codePage = kCodePageUtf8;
-        return true;
-    };
-    const bool transferDecoded =
-        part.transferEncoding == MimeEncodingQuotedPrintable || part.transferEncoding == MimeEncodingBase64;
-    // Lines of a body that is not Base64 end in CR LF, however the file ended them.
-    if (part.transferEncoding != MimeEncodingBase64)
-    {
-        const bool found = !IsValidCodePage(part.codePage);
-        // The bytes as written, should the code page found be a wide one.
-        std::string asWritten = found && !transferDecoded && MayBeWideUnicodeText(body) ? body : std::string();
-        if (transferDecoded || !IsWideUnicodeCodePage(part.codePage))
-            EndLinesWithCrLf(body);
-        if (found)
-        {
-            part.codePage = DetectCodePage(body, false);
-            if (IsWideUnicodeCodePage(part.codePage) && !asWritten.empty())
-                body.swap(asWritten);
-        }
-        if (!transferDecoded && readWideText(body))
-            EndLinesWithCrLf(body);
-    }
-    else if (!IsValidCodePage(part.codePage))
-        part.codePage = defaultCodePage;
-
-    const auto settleEncoding = [this, &part]() {
-        part.transferEncoding = part.codePage == 20127 ? MimeEncoding7Bit : MimeEncoding8Bit;
-        StoreHeader(part, "Content-Transfer-Encoding", "8bit", false);
-    };
+    bool decoded = false;
     if (part.transferEncoding == MimeEncodingQuotedPrintable)
     {
-        if (const std::size_t decoded = DecodeQuotedPrintable(body, false); decoded > 0)
-        {
-            body.resize(decoded); // the decoder leaves NULs after the bytes
-            readWideText(body);
-            RemoveNulCharsA(body);
-            NormalizeDecodedLineEnds(body);
-        }
-        settleEncoding();
+        body = DecodeQuotedPrintableBody(body);
+        decoded = true;
     }
     else if (part.transferEncoding == MimeEncodingBase64)
     {
-        std::string decoded;
-        if (DecodeBase64Body(body, decoded) > 0)
+        std::string bytes;
+        // A body of white space alone holds no data: it decodes to nothing.
+        const bool blank = body.find_first_not_of(" \t\r\n") == std::string::npos;
+        if (DecodeBase64Body(body, bytes) > 0 || blank)
         {
-            body.swap(decoded);
-            readWideText(body);
+            body.swap(bytes);
+            decoded = true;
             // Plain lines after the data follow the decoded text.
             if (!base64Footer_.empty())
             {
-                EndLinesWithCrLf(base64Footer_);
                 if (!body.empty() && body.back() != '\n')
                     body += "\r\n";
                 body += base64Footer_;
             }
-            RemoveNulCharsA(body);
-            NormalizeDecodedLineEnds(body);
-            settleEncoding();
         }
         else
             body += base64Footer_;
+    }
+    if (part.transferEncoding == MimeEncodingBase64 && !decoded)
+    {
+        // Kept as it stands, encoded.
+        if (!IsValidCodePage(part.codePage))
+            part.codePage = defaultCodePage;
+    }
+    else
+    {
+        // A UTF-16 or UTF-32 text holds its line ends in units of two or four bytes: it is read as
+        // UTF-8 text, whose lines are ended then.
+        bool ended = false;
+        if (FindsCodePage(part.codePage, body))
+        {
+            std::string asWritten = MayBeWideUnicodeText(body) ? body : std::string();
+            EndLinesWithCrLf(body);
+            ended = true;
+            part.codePage = DetectCodePage(body, false);
+            if (IsWideUnicodeCodePage(part.codePage) && !asWritten.empty())
+            {
+                body.swap(asWritten);
+                ended = false;
+            }
+        }
+        if (IsWideUnicodeCodePage(part.codePage))
+        {
+            body = WideUnicodeTextToUtf8(body, part.codePage);
+            part.codePage = kCodePageUtf8;
+            ended = false;
+        }
+        if (!ended)
+            EndLinesWithCrLf(body);
+        if (decoded)
+        {
+            part.transferEncoding = part.codePage == kCodePageUsAscii ? MimeEncoding7Bit : MimeEncoding8Bit;
+            StoreHeader(part, "Content-Transfer-Encoding", "8bit", false);
+        }
     }
     const bool html = part.kind == MimeKindHtml;
     textSpans_.push_back(TextSpan{part.number, html, (html ? htmlBytes : plainBytes).size(), body.size(), part.codePage});
@@ -811,15 +763,8 @@ bool CMimeMessage::SaveFilePart(CMimePart& part, std::string& body, const std::u
     if (loadMode == MimeLoadMessageParts)
         return true;
 
-    const std::string& given = part.name.empty() ? part.fileName : part.name;
-    std::u16string displayName = NarrowToWide(given, part.extendedName ? 65001 : headerCodePage, 65001);
-    if (!part.extendedName && !WritesNoFiles(loadMode) && part.transferEncoding == MimeEncodingBase64)
-    {
-        std::u16string decoded;
-        DecodeHeaderValue(given, decoded);
-        if (!decoded.empty())
-            displayName = decoded;
-    }
+    // One reading of the name whatever the transfer encoding and the mode.
+    std::u16string displayName = PartNameText(part.name.empty() ? part.fileName : part.name);
     part.extension = GetFileExtension(displayName);
 
     STR_FILE_INFO record;
@@ -854,12 +799,14 @@ bool CMimeMessage::SaveFilePart(CMimePart& part, std::string& body, const std::u
         else if (written)
         {
             // The line break before a boundary line was left with that line (WithoutBoundaryBreak).
-            EndLinesWithCrLf(body);
+            // A body sent as binary is the bytes sent; any other is lines, ended by CR LF.
+            if (part.transferEncoding != MimeEncodingBinary)
+                EndLinesWithCrLf(body);
             // A quoted-printable file is saved as the file it carries, as a Base64 one is; the
             // part then says Base64, the encoding it is written back in.
             if (part.transferEncoding == MimeEncodingQuotedPrintable)
             {
-                body.resize(DecodeQuotedPrintable(body, false));
+                body = DecodeQuotedPrintableBody(body);
                 part.transferEncoding = MimeEncodingBase64;
                 StoreHeader(part, "Content-Transfer-Encoding", "base64", false);
             }
@@ -901,8 +848,7 @@ void CMimeMessage::NameNamelessInlineImage(CMimePart& part)
 // "part<number>.<subtype>" for a part without a name ("dat" for a subtype that is no plain short word).
 std::string CMimeMessage::MadePartName(const CMimePart& part)
 {
-    std::string storage;
-    const std::string type(MainValue(part.contentType, storage));
+    const std::string type = ReadMimeFieldValue(part.contentType, MimeFieldKind::ContentType).type;
     const std::size_t slash = type.find('/');
     std::string extension = slash == std::string::npos ? std::string() : ToLowerA(type.substr(slash + 1));
     if (extension.empty() || extension.size() > 8 ||
@@ -957,256 +903,6 @@ bool CMimeMessage::HandlePartBody(CMimePart& part, std::string& body, const std:
     return true;
 }
 
-namespace {
-
-// ASCII without NUL: what converts to UTF-16 and back unit for unit, unchanged.
-bool IsPlainAscii(std::string_view text)
-{
-    // Eight bytes at a time: none may have its high bit set or be zero.
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHighBits = 0x80 * kOnes;
-    std::size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8)
-    {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + at, 8);
-        if (((word | ((word - kOnes) & ~word)) & kHighBits) != 0)
-            return false;
-    }
-    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), [](char c) {
-        const auto unit = static_cast<unsigned char>(c);
-        return unit != 0 && unit < 0x80;
-    });
-}
-
-bool IsFoldingSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// The end of the quoted string that opens at position open (after its closing quote, or the
-// end of the value when it is not closed); backslash pairs are skipped.
-std::size_t QuotedStringEnd(std::string_view value, std::size_t open)
-{
-    std::size_t i = open + 1;
-    while (i < value.size())
-    {
-        if (value[i] == '\\' && i + 1 < value.size())
-            i += 2;
-        else if (value[i] == '"')
-            return i + 1;
-        else
-            ++i;
-    }
-    return value.size();
-}
-
-// The content of a quoted string: the quotes go, and the pairs \" and \\ become their
-// second character.
-std::string QuotedStringContent(std::string_view value, std::size_t open, std::size_t end)
-{
-    std::string content;
-    std::size_t stop = end;
-    if (stop > open + 1 && value[stop - 1] == '"')
-        --stop;
-    if (stop <= open + 1)
-        return content;
-    // Without a backslash the content is taken whole.
-    if (value.substr(open + 1, stop - open - 1).find('\\') == std::string_view::npos)
-    {
-        content.assign(value, open + 1, stop - open - 1);
-        return content;
-    }
-    for (std::size_t i = open + 1; i < stop; ++i)
-    {
-        if (value[i] == '\\' && i + 1 < stop && (value[i + 1] == '"' || value[i + 1] == '\\'))
-            ++i;
-        content += value[i];
-    }
-    return content;
-}
-
-// The attribute name of one parameter: the last word before its "=".
-std::string_view AttributeName(std::string_view before)
-{
-    std::size_t end = before.size();
-    while (end > 0 && IsFoldingSpace(before[end - 1]))
-        --end;
-    std::size_t start = end;
-    while (start > 0 && !IsFoldingSpace(before[start - 1]))
-        --start;
-    return before.substr(start, end - start);
-}
-
-// The walk of GetHeaderParameter, over the bytes: ";"-separated segments, a ";" inside a
-// quoted string separating nothing. For each "attribute=value" segment, visit(attribute, text,
-// valueStart, valueEnd, quoted) is called, the value's leading blanks skipped (a quoted value
-// ends after its closing quote, another at the next ";"); the walk stops when it returns true.
-template <typename Visit>
-void WalkParameters(std::string_view text, Visit visit)
-{
-    std::size_t start = 0;
-    while (start < text.size())
-    {
-        std::size_t i = start;
-        while (i < text.size() && text[i] != ';' && text[i] != '=')
-            i = text[i] == '"' ? QuotedStringEnd(text, i) : i + 1;
-        if (i >= text.size() || text[i] != '=')
-        {
-            start = i + 1;
-            continue;
-        }
-        const std::string_view attribute = AttributeName(text.substr(start, i - start));
-        std::size_t valueStart = i + 1;
-        while (valueStart < text.size() && IsFoldingSpace(text[valueStart]))
-            ++valueStart;
-        const bool quoted = valueStart < text.size() && text[valueStart] == '"';
-        const std::size_t end = quoted ? QuotedStringEnd(text, valueStart) : std::min(text.find(';', valueStart), text.size());
-        if (visit(attribute, valueStart, end, quoted))
-            return;
-        // Skip what follows the value up to the next separator.
-        start = std::min(text.find(';', end), text.size()) + 1;
-    }
-}
-
-// The segments of an RFC 2231 parameter (name*, name*0*, name*1, ...), in the order of their
-// numbers; the extended ones (their attribute ends in "*") are percent-decoded, and the first
-// one's charset and language go. The bytes are read in that charset and given as UTF-8; empty
-// when the value has no such parameter.
-std::string GetExtendedParameterUtf8(std::string_view folded, std::string_view name)
-{
-    const std::string unfolded = IsFolded(folded) ? UnfoldHeaderValueA(std::string(folded)) : std::string();
-    const std::string_view text = IsFolded(folded) ? std::string_view(unfolded) : folded;
-    struct Segment
-    {
-        std::string value;
-        bool extended = false;
-    };
-    std::map<unsigned, Segment> segments;
-    constexpr unsigned kMaxSegments = 1000;
-    WalkParameters(text, [&](std::string_view attribute, std::size_t valueStart, std::size_t end, bool quoted) {
-        std::string value;
-        if (quoted)
-            value = QuotedStringContent(text, valueStart, end);
-        else
-        {
-            std::string_view raw = text.substr(valueStart, end - valueStart);
-            while (!raw.empty() && IsFoldingSpace(raw.back()))
-                raw.remove_suffix(1);
-            value = raw;
-        }
-        // name*, name*N or name*N*
-        if (attribute.size() < name.size() + 1 || !EqualsFoldingAZ(attribute.substr(0, name.size()), name) ||
-            attribute[name.size()] != '*')
-            return false;
-        std::string_view rest = attribute.substr(name.size() + 1);
-        Segment segment;
-        unsigned number = 0;
-        if (rest.empty())
-            segment.extended = true;
-        else
-        {
-            segment.extended = rest.back() == '*';
-            if (segment.extended)
-                rest.remove_suffix(1);
-            if (rest.empty() || rest.size() > 4 ||
-                !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                return false;
-            number = static_cast<unsigned>(std::stoul(std::string(rest)));
-            if (number >= kMaxSegments)
-                return false;
-        }
-        segment.value = std::move(value);
-        segments.try_emplace(number, std::move(segment));
-        return false;
-    });
-    if (segments.empty() || segments.begin()->first != 0)
-        return {};
-
-    std::string charset;
-    std::string bytes;
-    for (unsigned expected = 0; const auto& [number, segment] : segments)
-    {
-        if (number != expected++)
-            break; // a gap ends the value
-        std::string_view value = segment.value;
-        if (number == 0 && segment.extended)
-        {
-            // charset'language'text
-            const std::size_t first = value.find('\'');
-            const std::size_t second = first == std::string_view::npos ? first : value.find('\'', first + 1);
-            if (second != std::string_view::npos)
-            {
-                charset = value.substr(0, first);
-                value.remove_prefix(second + 1);
-            }
-        }
-        if (!segment.extended)
-        {
-            bytes += value;
-            continue;
-        }
-        for (std::size_t at = 0; at < value.size(); ++at)
-        {
-            if (value[at] == '%' && at + 2 < value.size() && HexDigitValue(value[at + 1]) >= 0 &&
-                HexDigitValue(value[at + 2]) >= 0)
-            {
-                bytes.push_back(static_cast<char>(HexDigitValue(value[at + 1]) * 16 + HexDigitValue(value[at + 2])));
-                at += 2;
-            }
-            else
-                bytes.push_back(value[at]);
-        }
-    }
-    const int codePage = charset.empty() ? 65001 : CharsetToCodePageA(charset, 65001);
-    return WideToNarrow(NarrowToWide(bytes, codePage, 65001), 65001, 65001);
-}
-
-} // namespace
-
-std::string GetFieldParameter(const std::string& folded, const std::string& name)
-{
-    if (!IsPlainAscii(folded) || !IsPlainAscii(name))
-        return GetHeaderParameterA(folded, name);
-    if (name.empty())
-        return {};
-    // A parameter may be folded anywhere white space stands, inside its quotes too.
-    std::string unfolded;
-    if (IsFolded(folded))
-        unfolded = UnfoldHeaderValueA(folded);
-    const std::string_view text = IsFolded(folded) ? std::string_view(unfolded) : std::string_view(folded);
-    std::string found;
-    WalkParameters(text, [&](std::string_view attribute, std::size_t valueStart, std::size_t end, bool quoted) {
-        if (!EqualsFoldingAZ(attribute, name))
-            return false;
-        if (quoted)
-            found = QuotedStringContent(text, valueStart, end);
-        else
-        {
-            const std::string_view raw = text.substr(valueStart, end - valueStart);
-            const std::size_t first = raw.find_first_not_of('"');
-            if (first != std::string_view::npos)
-                found = raw.substr(first, raw.find_last_not_of('"') + 1 - first);
-        }
-        return true;
-    });
-    return found;
-}
-
-std::string GetFieldMainValue(const std::string& value)
-{
-    if (!IsPlainAscii(value))
-        return GetHeaderMainValueA(value);
-    // The separators are tried in this order, each over the whole value.
-    for (const char separator : {';', ' ', '\r', '\n'})
-    {
-        const std::size_t at = value.find(separator);
-        if (at != std::string::npos)
-            return value.substr(0, at);
-    }
-    return value;
-}
-
 bool LooksLikeHtml(const std::string& text, bool alsoXHtml)
 {
     const auto pair = [&text](const char* open, const char* close) {
@@ -1217,4 +913,23 @@ bool LooksLikeHtml(const std::string& text, bool alsoXHtml)
     if (alsoXHtml && pair("<x-html", "</x-html>"))
         return true;
     return HasEndOrSelfClosedTagA(text);
+}
+
+bool IsMarkupBody(std::string_view body)
+{
+    if (body.starts_with("\xEF\xBB\xBF"))
+        body.remove_prefix(3);
+    while (!body.empty() && (body.front() == ' ' || body.front() == '\t' || body.front() == '\r' || body.front() == '\n'))
+        body.remove_prefix(1);
+    // A tag or a declaration first ("<p>", "<!DOCTYPE"), and HTML as the markup test finds it.
+    if (body.size() < 2 || body[0] != '<')
+        return false;
+    const char first = body[1];
+    if (!(first == '!' || (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')))
+        return false;
+    // "<http://host/path/>" at the start is an address, not a tag.
+    const std::size_t name = body.find_first_of(" \t\r\n/>", 1);
+    if (name != std::string_view::npos && body.compare(name, 1, "/") == 0 && body.compare(name - 1, 1, ":") == 0)
+        return false;
+    return LooksLikeHtml(std::string(body), false);
 }

@@ -357,6 +357,18 @@ bool CanBeWindows1252(std::string_view text)
 // of letters: "o\xF9 na" (French "ou na" with a grave accent) is Czech to it with a confidence of 98, and
 // short French, Spanish and Portuguese lines come out as ISO-8859-2 with their letters changed.
 // Such a guess stands only with a good confidence drawn from enough 8-bit letters.
+// A code page whose letters all stand above 0x7F (Cyrillic, Greek, Hebrew, Arabic, Thai): a
+// text of its script spells nearly every word in 8-bit bytes.
+bool WritesLettersAboveAscii(int codePage)
+{
+    switch (codePage) {
+    case 874: case 1251: case 1253: case 1255: case 1256: case 20866: case 21866: case 28595: case 28596:
+    case 28597: case 28598: case 866: case 855: case 10007:
+        return true;
+    default:
+        return false;
+    }
+}
 bool MayReadOtherThanWestern(int codePage, int32_t confidence, std::string_view text)
 {
     constexpr int32_t kSureConfidence = 40;
@@ -366,7 +378,22 @@ bool MayReadOtherThanWestern(int codePage, int32_t confidence, std::string_view 
         return true;
     const auto high = static_cast<std::size_t>(
         std::count_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
-    return confidence >= kSureConfidence && high >= kSureHighBytes;
+    if (confidence >= kSureConfidence && high >= kSureHighBytes)
+        return true;
+    // A text whose 8-bit bytes stand in words of their own (runs of three and more) is no Western
+    // text, whose accented letters stand one or two among plain ones: a guess of a script written
+    // wholly above ASCII stands for it with the confidence the detector gives natural text of that
+    // script (Russian comes at 28 to 30), English words beside it or not.
+    std::size_t inWords = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80)
+            ++end;
+        if (end - at >= 3)
+            inWords += end - at;
+        at = end == at ? at + 1 : end;
+    }
+    return WritesLettersAboveAscii(codePage) && inWords >= 2 * kSureHighBytes && inWords * 4 >= high * 3;
 }
 
 // The code page of an 8-bit text that names none. Well-formed UTF-8 is UTF-8. Otherwise the

@@ -168,35 +168,48 @@ bool DecodeLooseWord(const std::string& piece, std::u16string& output)
 
 } // namespace
 
+namespace {
+
+// Whether raw header bytes are ASCII or well-formed UTF-8.
+bool IsUtf8HeaderText(std::string_view bytes)
+{
+    if (IsAsciiBytes(bytes))
+        return true;
+    // A byte that is no part of well-formed UTF-8 comes out as a lone low surrogate.
+    std::u16string kept;
+    // Bytes that cannot be decoded at all are not taken for UTF-8.
+    bool utf8 = DecodeCodePageKeepingBytes(kCodePageUtf8, bytes, kept);
+    // (The low half of a character beyond the first plane is no kept byte.)
+    for (std::size_t i = 0; i < kept.size() && utf8; ++i)
+        utf8 = !(kept[i] >= kKeptByteBase && kept[i] <= kKeptByteBase + 0xFF &&
+                 (i == 0 || kept[i - 1] < 0xD800 || kept[i - 1] > 0xDBFF));
+    return utf8;
+}
+
+} // namespace
+
 std::u16string RawHeaderText(const std::string& bytes, int rawCodePage)
 {
-    if (!IsAsciiBytes(bytes)) {
-        // A byte that is no part of well-formed UTF-8 comes out as a lone low surrogate.
-        std::u16string kept;
-        // Bytes that cannot be decoded at all are not taken for UTF-8.
-        bool utf8 = DecodeCodePageKeepingBytes(kCodePageUtf8, bytes, kept);
-        // (The low half of a character beyond the first plane is no kept byte.)
-        for (std::size_t i = 0; i < kept.size() && utf8; ++i)
-            utf8 = !(kept[i] >= kKeptByteBase && kept[i] <= kKeptByteBase + 0xFF &&
-                     (i == 0 || kept[i - 1] < 0xD800 || kept[i - 1] > 0xDBFF));
-        if (!utf8) {
-            const int codePage =
-                rawCodePage == 0 || rawCodePage == kCodePageUtf8 || !IsValidCodePage(rawCodePage) ? kCodePageWindows1252
-                                                                                                  : rawCodePage;
-            return NarrowToWide(bytes, codePage, kCodePageWindows1252);
-        }
+    if (!IsUtf8HeaderText(bytes)) {
+        // Header bytes are never UTF-16 or UTF-32, whatever a text part of the message is.
+        const int codePage = rawCodePage == 0 || rawCodePage == kCodePageUtf8 || !IsValidCodePage(rawCodePage) ||
+                                     IsWideUnicodeCodePage(rawCodePage)
+                                 ? kCodePageWindows1252
+                                 : rawCodePage;
+        return NarrowToWide(bytes, codePage, kCodePageWindows1252);
     }
     return NarrowToWide(bytes, kCodePageUtf8, kCodePageUtf8);
 }
 
 namespace {
 
-// The text beside an encoded word, read in the word's code page; beside a UTF-8 word, raw 8-bit
-// bytes that are no UTF-8 are read as they are read without any word, so that none is lost.
+// The text beside an encoded word: well-formed UTF-8 (RFC 6532) is read as UTF-8, as it is
+// without any word; other raw 8-bit bytes in the word's code page, and beside a UTF-8 word as
+// they are read without any word, so that none is lost.
 std::u16string TextBesideWord(std::string_view text, int codePage, int rawCodePage)
 {
     // Beside a UTF-16 or UTF-32 word the header's own bytes are no text of that code page.
-    if (codePage == kCodePageUtf8 || codePage == 0 || IsWideUnicodeCodePage(codePage))
+    if (codePage == kCodePageUtf8 || codePage == 0 || IsWideUnicodeCodePage(codePage) || IsUtf8HeaderText(text))
         return RawHeaderText(std::string(text), rawCodePage);
     return NarrowToWide(text, codePage, kCodePageUtf8);
 }

@@ -107,6 +107,33 @@ std::u16string EscapeXmlText(const std::u16string& text)
     return out;
 }
 
+std::u16string ContentIdOfCidUrl(std::u16string_view url)
+{
+    if (url.find(u'%') == std::u16string_view::npos)
+        return std::u16string(url);
+    const std::u16string text(url);
+    std::string bytes;
+    std::size_t plainStart = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const int value = EscapeAt(text, i);
+        if (value < 0) {
+            ++i;
+            continue;
+        }
+        if (value == 0)
+            return text;
+        bytes += WideToNarrow(std::u16string_view(text).substr(plainStart, i - plainStart), kCodePageUtf8, kCodePageUtf8);
+        bytes += static_cast<char>(value);
+        i += 3;
+        plainStart = i;
+    }
+    bytes += WideToNarrow(std::u16string_view(text).substr(plainStart), kCodePageUtf8, kCodePageUtf8);
+    std::u16string id;
+    if (!DecodeCodePage(kCodePageUtf8, bytes, id))
+        return text;
+    return id;
+}
+
 void DecodeUrlText(std::u16string& text)
 {
     if (text.find(u'\0') != std::u16string::npos) {

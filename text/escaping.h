@@ -13,6 +13,11 @@ std::u16string EscapeXmlText(const std::u16string& text);
 // escape of the NUL character) stays as it was.
 void DecodeUrlText(std::u16string& text);
 
+// The Content-ID a "cid:" URL names (RFC 2392), given the URL after its scheme: its %-escapes
+// undone, the escaped bytes read as UTF-8. A text whose escapes do not make UTF-8 text (or that
+// escapes a NUL) stays as it was.
+std::u16string ContentIdOfCidUrl(std::u16string_view url);
+
 // Replaces each %XX escape (hex digits of either case) by the character with that code.
 void UnescapeUrlInPlace(std::u16string& text);
 

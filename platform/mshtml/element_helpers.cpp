@@ -205,7 +205,8 @@ void ReadImageElement(const HtmlElementPtr& image, STR_HTML_IMAGE& record)
         source.erase(std::remove(source.begin(), source.end(), u'"'), source.end());
         record.source = source;
         if (StartsWithText(source, u"cid:")) {
-            record.contentId = source.substr(4);
+            // The URL names the Content-ID with its %-escapes (RFC 2392).
+            record.contentId = ContentIdOfCidUrl(std::u16string_view(source).substr(4));
         } else {
             record.filePath = source;
             if (StartsWithText(source, u"file:")) {

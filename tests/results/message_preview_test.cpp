@@ -80,6 +80,23 @@ std::vector<HtmlElementPtr> ElementsNamed(const PreviewPage& page, const char16_
 
 } // namespace
 
+// A "cid:" reference written with %-escapes (RFC 2392) shows its part, which then is no
+// attachment of the header block.
+TEST(MessagePreview, PercentEncodedCidImagesShowTheirPart)
+{
+    std::string message = kRelatedMessage;
+    const std::string plain = "CID:Logo1@Example.com";
+    message.replace(message.find(plain), plain.size(), "cid:logo%31%40example.com");
+    ScratchFolder folder;
+    folder.Write("m.eml", message);
+    folder.Write("tmp/.keep", "");
+    const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text("tmp"));
+    const auto images = ElementsNamed(page, u"IMG");
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(GetElementAttribute(images[0], u"src"), u"part/1");
+    EXPECT_EQ(HeaderLine(page, u"Attachments:"), u"(none)");
+}
+
 TEST(MessagePreview, CidImagesPointAtTheSavedPartsAndOthersStay)
 {
     ScratchFolder folder;
@@ -424,6 +441,11 @@ TEST(MessagePreview, AddressLinesKnowTheirAddressesFromTheRawValue)
          u"\"\u0141ukasz\" (\u0141) \u0141 <\u0141@x.example>", {u"<\u0141@x.example>"}, 28592},
         {"UTF-8 whatever the message's charset", "\"\xC5\x81ukasz\" <l@x.example>", u"\"\u0141ukasz\" <l@x.example>",
          {u"<l@x.example>"}, 28592},
+        // Encoded words in a comment (RFC 2047 section 5), as the results list decodes them.
+        {"Q word in a comment", "vondruch@redhat.com (=?ISO-8859-2?Q?V=EDt_Ondruch?=)",
+         u"vondruch@redhat.com (V\u00EDt Ondruch)", {u"vondruch@redhat.com"}},
+        {"B word in a comment beside an address in angles", "<v@x.example> (=?UTF-8?B?VsOtdA==?= O.)",
+         u"<v@x.example> (V\u00EDt O.)", {u"<v@x.example>"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // Part bodies and field values taken a faster way than the general helpers, compared with them.
 #include "store/mime_base64.h"
 #include "store/mime_message.h"
+#include "store/mime_syntax.h"
 
 #include "text/base64.h"
 #include "text/header_values.h"
@@ -143,8 +144,26 @@ TEST(MimeBase64Body, DecodesCharactersHeldInTheOutputItself)
 
 namespace {
 
-// The main value of a field against GetHeaderMainValueA over a table of values.
-TEST(MimeFieldValues, MainValueMatchesTheGeneralOne)
+// The reading of a field value against the mail library's whole reading of it: the plain form
+// the reader splits itself reads as the library reads it.
+void ExpectSameAsLibrary(const std::string& value)
+{
+    for (const MimeFieldKind kind : {MimeFieldKind::ContentType, MimeFieldKind::ContentDisposition})
+    {
+        const MimeFieldValue read = ReadMimeFieldValue(value, kind);
+        const MimeFieldValue library = ReadMimeFieldValueWithLibrary(value, kind);
+        EXPECT_EQ(read.type, library.type) << testing::PrintToString(value);
+        ASSERT_EQ(read.parameters.size(), library.parameters.size()) << testing::PrintToString(value);
+        for (std::size_t i = 0; i < read.parameters.size(); ++i)
+        {
+            EXPECT_EQ(read.parameters[i].name, library.parameters[i].name) << testing::PrintToString(value);
+            EXPECT_EQ(read.parameters[i].value, library.parameters[i].value) << testing::PrintToString(value);
+        }
+    }
+}
+
+// The main value of a field as the library reads it, over a table of values.
+TEST(MimeFieldValues, MainValueReadsAsTheLibraryReadsIt)
 {
     const std::vector<std::string> values = {
         "",
@@ -172,15 +191,15 @@ TEST(MimeFieldValues, MainValueMatchesTheGeneralOne)
         std::string("abcdefghijklm\0nop; x", 21),
     };
     for (const std::string& value : values)
-        EXPECT_EQ(GetFieldMainValue(value), GetHeaderMainValueA(value)) << testing::PrintToString(value);
+        ExpectSameAsLibrary(value);
 }
 
 } // namespace
 
 namespace {
 
-// A field parameter against GetHeaderParameterA over a table of values and names.
-TEST(MimeFieldValues, ParameterMatchesTheGeneralOne)
+// A field's parameters as the library reads them, over a table of values.
+TEST(MimeFieldValues, ParametersReadAsTheLibraryReadsThem)
 {
     const std::vector<std::string> values = {
         "",
@@ -217,16 +236,8 @@ TEST(MimeFieldValues, ParameterMatchesTheGeneralOne)
         std::string("text/plain; name=\"abcdefghij\0kl.txt\"", 35),
         "multipart/mixed; boundary=\"----=_NextPart_000_0001_01D0\x7F\"",
     };
-    const std::vector<std::string> names = {"charset", "CHARSET", "boundary", "name", "filename", "format", "",
-                                            "nam", "x", "caf\xC3\xA9"};
     for (const std::string& value : values)
-    {
-        for (const std::string& name : names)
-        {
-            EXPECT_EQ(GetFieldParameter(value, name), GetHeaderParameterA(value, name))
-                << testing::PrintToString(value) << " " << name;
-        }
-    }
+        ExpectSameAsLibrary(value);
 }
 
 } // namespace

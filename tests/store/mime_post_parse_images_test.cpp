@@ -102,3 +102,41 @@ TEST(MimePostParseImages, NamelessInlineImageOfAShownMessageIsKeptUnderAMadeName
         EXPECT_EQ(ReadFile(WideToNarrow(record.path, kCodePageUtf8, kCodePageUtf8)), "ABC");
     }
 }
+
+// A "cid:" URL names its Content-ID with %-escapes (RFC 2392): every form of the reference finds
+// the one part, which is embedded, not listed as an attachment.
+TEST(MimePostParseImages, PercentEncodedCidReferencesFindTheirPart)
+{
+    struct Case
+    {
+        const char* id;        // Content-ID without its angle brackets
+        const char* reference; // the image's source
+    };
+    const Case cases[] = {
+        {"img1@example.com", "cid:img%31%40example.com"},
+        {"img1@example.com", "CID:img1%40Example.com"},
+        {"a b@example.com", "cid:a%20b@example.com"},
+        {"q\"x@example.com", "cid:q%22x@example.com"},
+        {"\xC3\xA9t\xC3\xA9@x", "cid:%C3%A9t%c3%a9@x"},
+        {"\xC3\xA9t\xC3\xA9@x", "cid:\xC3\xA9t\xC3\xA9@x"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.reference);
+        const std::string text = std::string("Content-Type: multipart/related; boundary=\"r\"\r\n\r\n"
+                                             "--r\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                                             "<html><body><p>x<img src=\"") +
+                                 c.reference +
+                                 "\"></p></body></html>\r\n"
+                                 "--r\r\nContent-Type: image/png; name=\"red.png\"\r\nContent-Transfer-Encoding: base64\r\n"
+                                 "Content-Id: <" +
+                                 c.id + ">\r\n\r\nQUJD\r\n--r--\r\n";
+        ScratchFolder folder;
+        CMimeMessage message;
+        ASSERT_TRUE(message.LoadFromText(text.c_str(), folder.Text(), MimeLoadDisplay));
+        EXPECT_TRUE(message.attachments.empty());
+        ASSERT_EQ(message.embedded.size(), 1u);
+        EXPECT_NE(message.htmlText.find(u"<IMG src=\"" + message.embedded[0].path + u"\">"), std::u16string::npos)
+            << std::string(message.htmlText.begin(), message.htmlText.end());
+    }
+}

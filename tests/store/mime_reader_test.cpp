@@ -72,7 +72,8 @@ const std::vector<FixtureCase>& FixtureCases()
         {"encodings.eml", "3(0,1,7,7)", "Caf\xC3\xA9 cr\xC3\xA8me, a soft break.", "<p>Caf\xC3\xA9</p>\r\n",
          {"notes.txt=notes.txt", "doc.pdf=doc.pdf"}, {}, "3"},
         {"names.eml", "3(7,7,7,7)", "", "",
-         {"\xC3\xA9t\xC3\xA9.pdf=\xC3\xA9t\xC3\xA9.pdf", "=?UTF-8?B?w6l0w6kucGRm?==\x3DUTF-8Bw6l0w6kucGRm=",
+         // An RFC 2047 name reads alike whatever the part's transfer encoding.
+         {"\xC3\xA9t\xC3\xA9.pdf=\xC3\xA9t\xC3\xA9.pdf", "\xC3\xA9t\xC3\xA9.pdf=\xC3\xA9t\xC3\xA9_1.pdf",
           "\xC3\xA9t\xC3\xA9.txt=\xC3\xA9t\xC3\xA9.txt", "../../evil.sh=evil.sh"},
          {}, "3"},
         {"rfc822.eml", "3(0,8)", "Forwarded below.", "", {"Message.eml=Message.eml"}, {}, "3"},
@@ -446,7 +447,8 @@ TEST(MimeReader, RootWithoutContentTypeGetsOneOnlyWhenSettled)
     CMimeMessage html;
     ASSERT_TRUE(html.LoadFromFile(Wide(FixturePath("html_no_type.eml")), folder.Text(), 0, 0, MimeLoadScan));
     EXPECT_EQ(html.kind, MimeKindHtml);
-    EXPECT_EQ(html.codePage, 65001);
+    // Without Content-Type the charset is US-ASCII (RFC 2045 section 5.2).
+    EXPECT_EQ(html.codePage, 20127);
     ASSERT_TRUE(html.headerMap.contains("content-type"));
     EXPECT_EQ(html.headerMap.find("content-type")->second.value, html.contentType);
     EXPECT_EQ(html.contentType.rfind("text/html; charset=\"", 0), 0u) << html.contentType;
@@ -1022,8 +1024,9 @@ TEST(MimeReader, BodyTextsKeepEveryByte)
         {"gb2312", "\xB0\xA3\xB0\xA4", u"\u57C3\u6328"},
         {"big5", "\xA4\xA4\xA4\xE5", u"\u4E2D\u6587"},
         {"shift_jis", "\x82\xA0", u"\u3042"},
-        {"us-ascii", "K\xF6rper", u"K\xDCF6rper"},
-        {"us-ascii", "K\xE4rper", u"K\xDCE4rper"},
+        // US-ASCII that holds 8-bit bytes is read as a text that names no charset.
+        {"us-ascii", "K\xF6rper", u"K\u00F6rper"},
+        {"us-ascii", "K\xE4rper", u"K\u00E4rper"},
         {"utf-8", "caf\xC3\xA9", u"caf\u00E9"},
         {"iso-8859-1", "caf\xE9", u"caf\u00E9"},
     };

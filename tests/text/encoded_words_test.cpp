@@ -186,3 +186,18 @@ TEST(DecodeHeaderValue, LongValuesOfUnclosedWords)
     }
     EXPECT_EQ(Decode(closed + unclosed), std::u16string(20000, u'x') + u" " + same);
 }
+
+// Raw text that is well-formed UTF-8 (RFC 6532) reads as UTF-8 beside an encoded word of any
+// charset, as Python's email reads it; raw bytes that are no UTF-8 still read in the word's.
+TEST(DecodeHeaderValue, RawUtf8BesideAWordOfAnotherCharset)
+{
+    const std::vector<Case> cases = {
+        {"[\xC3\x84rzte-Liste] =?iso-8859-1?q?Termin_f=FCr_M=E4rz?=", u"[\u00C4rzte-Liste] Termin f\u00FCr M\u00E4rz"},
+        {"=?us-ascii?Q?Gr?= \xC3\xBC\xC3\x9F" "e", u"Gr \u00FC\u00DFe"},
+        {"\xCE\xBA\xCE\xB1\xCE\xBB\xCE\xB7 =?koi8-r?B?8NLJ18XU?=", u"\u03BA\u03B1\u03BB\u03B7 \u041F\u0440\u0438\u0432\u0435\u0442"},
+        {"=?shift_jis?B?k/qWe4zq?= na\xC3\xAFve", u"\u65E5\u672C\u8A9E na\u00EFve"},
+        {"=?big5?B?pKSk5Q==?= caf\xC3\xA9", u"\u4E2D\u6587 caf\u00E9"},
+        {"\xE9 =?iso-8859-1?Q?=E9?= \xE9", u"\u00E9 \u00E9 \u00E9"},
+    };
+    ExpectDecoded(cases);
+}
