@@ -216,6 +216,11 @@ DEVIATIONS = [
      "it; valid UTF-8 reads as UTF-8); Python reads US-ASCII and replaces every 8-bit byte. The "
      "judge knows the charset only for the texts the generator wrote; for real mail it compares "
      "the bytes alone."),
+    ("ascii-mislabel", "text, charset",
+     "A text declared US-ASCII (or without Content-Type, whose default is US-ASCII) that holds "
+     "8-bit bytes is read as a text that names no charset: its charset is found from its bytes, "
+     "so that a relay writing out the default makes no other text. Python keeps each 8-bit byte "
+     "as a surrogate."),
     ("unknown-charset", "text, charset",
      "A charset that neither reader knows is read as UTF-8, the program's default code page; "
      "Python's get_content() fails."),
@@ -572,8 +577,12 @@ class Judge:
         if declared and codec is None:
             used.add("unknown-charset")
             codec = "utf_8"
-        elif not declared:
-            used.add("undeclared-charset")
+        elif declared and codec == "ascii" and any(b >= 0x80 for b in data):
+            used.add("ascii-mislabel")
+            declared = None
+        if not declared:
+            if "ascii-mislabel" not in used:
+                used.add("undeclared-charset")
             codec = self.truth.get(index)
             if codec is None:
                 if all(b < 0x80 for b in data):
@@ -1090,6 +1099,8 @@ class Writer:
             elif self.chance("mislabel", 0.15) and codec not in WIDE:
                 shown = r.choice(["utf-8", "iso-8859-1", "us-ascii", "iso-8859-2"])
                 self.cur_tags.add("mislabel")
+                if shown == "us-ascii":
+                    self.truth[index] = codec
             self.intended[index] = ("text", text, codec if shown == charset or not declare else None)
             ct_params = []
             if declare:
