@@ -85,6 +85,3 @@ struct STR_PROMPT_GEOMETRY {
 STR_PROMPT_GEOMETRY ReadPromptGeometry(const CAppSettings& settings);
 // Writes them: left and top as long values, width and height as int values.
 void WritePromptGeometry(const CAppSettings& settings, const STR_PROMPT_GEOMETRY& geometry);
-// The rectangle within the size limits and moved, where needed, so that it lies on the screen's
-// available area (a position stored while a window was minimised is far off-screen).
-STR_PROMPT_GEOMETRY KeepPromptOnScreen(STR_PROMPT_GEOMETRY geometry, const STR_RECT& screen);
