@@ -382,7 +382,8 @@ TEST_F(FormPrvxTest, RestoresTheStoredChoicesAndPlacement)
     const CAppSettings& settings = theApp.m_Settings;
     settings.SetInt(kSectionWindows, u"MainLeft", -50);
     settings.SetInt(kSectionWindows, u"MainTop", -20);
-    settings.SetInt(kSectionWindows, u"MainWidth", -900);
+    // A place inside the test's 800 x 800 screen, with room for a frame.
+    settings.SetInt(kSectionWindows, u"MainWidth", -700);
     settings.SetInt(kSectionWindows, u"MainHight", 640);
     settings.SetInt(kSectionSettings, u"Action", 7);
     WriteSettingNumber(settings, kSectionFilters, u"Suspended", 1);
@@ -391,7 +392,7 @@ TEST_F(FormPrvxTest, RestoresTheStoredChoicesAndPlacement)
     theApp.m_bCrossFoldersComparison = true;
     FormPrvx dialog;
     EXPECT_EQ(dialog.pos(), QPoint(50, 20));
-    EXPECT_EQ(dialog.size(), QSize(900, 640));
+    EXPECT_EQ(dialog.size(), QSize(700, 640));
     EXPECT_EQ(dialog.m_nAction, 0) << "an unknown action is Display Results";
     EXPECT_TRUE(dialog.Action(ID_ACTION_DISPLAY)->isChecked());
     EXPECT_TRUE(dialog.Action(ID_SUSPEND_FILTERS)->isChecked());

@@ -1,8 +1,8 @@
 // On a small screen, under a window manager that frames the windows (openbox), each window opens
 // inside the work area with its frame, as the server shows it: the duplicate prompt that a bigger
 // monitor left larger than this screen, with its four buttons, its only way on, pressed through X;
-// the main dialog at its default size, with its status line; and the results windows after
-// "Stack", each frame covering the work area and each status bar on the screen.
+// the main dialog at its default size, with its status line and its filter list; and the results
+// windows after "Stack", each frame covering the work area and each status bar on the screen.
 #include "app/app_commands.h"
 #include "app/form_prvx.h"
 #include "app/form_prvx_layout.h"
@@ -94,6 +94,9 @@ protected:
                                                 << " reaches beyond the work area";
         ExpectOnTheScreen(*dialog.Control(IDC_STATUS_BAR), "the status line");
         ExpectOnTheScreen(*dialog.Control(ID_START_SCAN), "Start the Scan");
+        // The filters keep their rows; the scan summary gave up its height first.
+        ExpectOnTheScreen(*dialog.Control(IDC_FILTER_LIST), "the filter list");
+        EXPECT_GE(dialog.Control(IDC_FILTER_LIST)->height(), kFilterListLeastHeight);
         // The status line's words are drawn on the screen.
         EXPECT_GT(DarkPixels(ScreenArea(ScreenRect(*dialog.Control(IDC_STATUS_BAR)))), 20);
     }
