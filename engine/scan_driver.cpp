@@ -686,7 +686,7 @@ std::u16string ScanEndStatusText(const STR_SCAN_ITEM& scan, bool stopped)
         const int32_t refused =
             scan.DuplicatesHandled - scan.DuplicatesMarked - scan.DuplicatesDeleted - scan.DuplicatesDisplayed;
         if (refused > 0)
-            text += u" Not done: " + IntToText(refused) + u" (the reasons are in the error log).";
+            text += u" Not done: " + IntToText(refused) + u" (see the error log).";
     }
     return text;
 }

@@ -3,6 +3,7 @@
 #include "app/form_prvx.h"
 #include "app/form_prvx_layout.h"
 #include "app/main_commands.h"
+#include "app/main_scan.h"
 #include "app/main_dialog_questions.h"
 #include "controls/status_bar.h"
 #include "support/folder_store_fixture.h"
@@ -13,6 +14,7 @@
 #include "controls/rich_edit.h"
 #include "engine/error_log.h"
 #include "engine/filters.h"
+#include "engine/scan_driver.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -207,6 +209,21 @@ TEST_F(FormPrvxTest, TheOptionButtonTabReachesShowsItsFocus)
         ASSERT_TRUE(button->hasFocus());
         EXPECT_FALSE(button->grab().toImage() == unfocused) << "the focus leaves no mark";
     }
+}
+
+// The sentence at the end of a Mark scan of which the store refused some, as a user met it, is
+// read whole in the status line at the dialog's size as it first opens.
+TEST_F(FormPrvxTest, TheEndOfAScanWithRefusalsIsReadWholeInTheStatusLine)
+{
+    FormPrvx dialog;
+    dialog.show();
+    STR_SCAN_ITEM scan;
+    scan.Action = ActionMark;
+    scan.TotalDuplicates = 35;
+    scan.DuplicatesHandled = 35;
+    const std::u16string text = ScanEndStatusText(scan, false);
+    dialog.Scan().SetStatusText(text, ScanStatusCompleted);
+    EXPECT_EQ(dialog.StatusBar()->ShownPaneText(0).toStdString(), QString::fromStdU16String(text).toStdString());
 }
 
 TEST_F(FormPrvxTest, LaysOutItsChildrenByTheTable)
