@@ -2,7 +2,8 @@
 // inside the work area with its frame, as the server shows it: the duplicate prompt that a bigger
 // monitor left larger than this screen, with its four buttons, its only way on, pressed through X;
 // the main dialog at its default size, with its status line and its filter list; and the results
-// windows after "Stack", each frame covering the work area and each status bar on the screen.
+// windows after "Stack", each frame covering the work area and each status bar on the screen; the
+// settings window with its OK and Cancel.
 #include "app/app_commands.h"
 #include "app/form_prvx.h"
 #include "app/form_prvx_layout.h"
@@ -13,6 +14,7 @@
 #include "engine/toolbars.h"
 #include "results/form_prompt.h"
 #include "results/form_results.h"
+#include "settings/form_settings.h"
 #include "support/results_items.h"
 
 #include <QPointer>
@@ -131,6 +133,23 @@ protected:
         }
     }
 
+    void SettingsWindowShowsItsButtons()
+    {
+        FormPrvx dialog;
+        ASSERT_TRUE(ShowOnScreen(dialog));
+        QPointer<FormSettings> settings = new FormSettings(0, &dialog);
+        ASSERT_TRUE(ShowOnScreen(*settings));
+        const QRect frame = SettledFrame(*settings);
+        EXPECT_TRUE(WorkArea().contains(frame)) << "the settings window's frame " << ::testing::PrintToString(frame)
+                                                << " reaches beyond the work area";
+        for (const char* name : {"okButton", "cancelButton"}) {
+            const QWidget* button = settings->findChild<QWidget*>(QLatin1String(name));
+            ASSERT_NE(button, nullptr) << name;
+            ExpectOnTheScreen(*button, name);
+        }
+        delete settings.data();
+    }
+
     WindowManager m_manager;
 };
 
@@ -166,6 +185,12 @@ TEST_F(WindowsInsideTheScreenAt640x400, TheMainDialogByDefaultShowsItsStatusLine
 TEST_F(WindowsInsideTheScreenAt640x400, StackPutsEveryResultsWindowWithItsStatusBarOnTheScreen)
 {
     StackPutsEveryResultsWindowWithItsStatusBarOnTheScreen();
+}
+
+
+TEST_F(WindowsInsideTheScreenAt640x400, TheSettingsWindowShowsItsButtons)
+{
+    SettingsWindowShowsItsButtons();
 }
 
 } // namespace
