@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -86,14 +87,19 @@ bool InNormalState(const QWidget& window)
     return !(window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
-// Keeps the place a window was given until its frame is known: the window manager frames a window
-// when it maps it, after the place was set, so the place is fitted again with the real frame once
-// the window is on the screen (and again should the frame change before the window settles).
+// Keeps the place a window was given until its frame is known and settled: the window manager
+// frames a window when it maps it, and gives it another frame when it leaves the maximised state,
+// both after the place was set; each time the frame changes, the place is fitted again with it.
+// A size someone else gives the window (the user, the program) ends the watch, and so does a
+// moment with the same frame once the window is on the screen.
 class CWorkAreaFit final : public QObject {
 public:
     explicit CWorkAreaFit(QWidget& window) : QObject(&window), m_window(window)
     {
         setObjectName(QStringLiteral("workAreaFit"));
+        m_settle.setSingleShot(true);
+        m_settle.setInterval(kSettleMs);
+        connect(&m_settle, &QTimer::timeout, this, [this] { m_settled = true; });
         window.installEventFilter(this);
     }
     Q_DISABLE_COPY_MOVE(CWorkAreaFit)
@@ -131,7 +137,8 @@ protected:
                     this,
                     [this] {
                         m_scheduled = false;
-                        Apply();
+                        if (!m_settled)
+                            Apply();
                     },
                     Qt::QueuedConnection);
                 break;
@@ -143,28 +150,24 @@ protected:
     }
 
 private:
-    // The window's frame as it will be on the screen: the real one once the window is on the
-    // screen (none without a window manager), the allowance before.
-    QMargins Frame() const
-    {
-        const QWindow* handle = m_window.windowHandle();
-        return handle != nullptr && handle->isExposed() ? FrameMargins(m_window) : kFrameAllowance;
-    }
+    // How long a frame must stay as it is, once the window is on the screen, for the place to hold.
+    static constexpr int kSettleMs = 1000;
 
     bool Exposed() const { return m_window.windowHandle() != nullptr && m_window.windowHandle()->isExposed(); }
 
+    // The window's frame as it will be on the screen: the real one once the window is on the
+    // screen (none without a window manager), the allowance before.
+    QMargins Frame() const { return Exposed() ? FrameMargins(m_window) : kFrameAllowance; }
+
     void Apply()
     {
-        // A size given since by someone else, the user or the program, is theirs to keep.
-        if (m_applied && InNormalState(m_window) && m_window.size() != m_size) {
-            m_settled = true;
-            return;
-        }
         const QMargins frame = Frame();
         if (m_applied && frame == m_frame) {
-            // The frame is what the place was fitted with: once on the screen, the place holds.
-            if (Exposed() && InNormalState(m_window))
+            // A size given since by someone else, the user or the program, is theirs to keep.
+            if (InNormalState(m_window) && m_window.size() != m_size)
                 m_settled = true;
+            else if (Exposed() && !m_settle.isActive())
+                m_settle.start();
             return;
         }
         // A maximised or minimised window is fitted when it comes back to its normal state.
@@ -182,6 +185,8 @@ private:
         m_size = m_window.size();
         m_frame = frame;
         m_applied = true;
+        if (Exposed())
+            m_settle.start();
     }
 
     QWidget& m_window;
@@ -190,6 +195,7 @@ private:
     QPointer<const QScreen> m_preferred;
     QMargins m_frame;
     QSize m_size;
+    QTimer m_settle;
     bool m_applied = false;
     bool m_settled = false;
     bool m_scheduled = false;

@@ -2,8 +2,8 @@
 // inside the work area with its frame, as the server shows it: the duplicate prompt that a bigger
 // monitor left larger than this screen, with its four buttons, its only way on, pressed through X;
 // the main dialog at its default size, with its status line and its filter list; and the results
-// windows after "Stack", each frame covering the work area and each status bar on the screen; the
-// settings window with its OK and Cancel.
+// windows after "Stack", one of them maximised before, each frame covering the work area and each
+// status bar on the screen; the settings window with its OK and Cancel.
 #include "app/app_commands.h"
 #include "app/form_prvx.h"
 #include "app/form_prvx_layout.h"
@@ -120,6 +120,9 @@ protected:
             ASSERT_TRUE(ShowOnScreen(*windows.back()));
             SettledFrame(*windows.back());
         }
+        // One of them maximised: its frame changes again as Stack restores it.
+        windows[0]->showMaximized();
+        ASSERT_TRUE(WaitFor([&] { return ServerFrame(*windows[0]).size() == WorkArea().size(); }, 10000));
         dialog.OnCommand(ID_RESULTS_STACK);
         for (size_t i = 0; i < windows.size(); ++i) {
             SCOPED_TRACE(i == 0 ? "first results window" : "second results window");
