@@ -5,6 +5,8 @@
 // area, so its buttons and status bar can always be reached.
 #pragma once
 
+#include "controls/window_place.h"
+
 #include <QList>
 #include <QMargins>
 #include <QRect>
@@ -12,16 +14,6 @@
 
 class QScreen;
 class QWidget;
-
-// A window's place as the settings keep it: the top-left corner of its frame (where move()
-// puts a window) and the size of its client area.
-struct STR_WINDOW_PLACE {
-    int Left = 0;
-    int Top = 0;
-    int Width = 0;
-    int Height = 0;
-    bool operator==(const STR_WINDOW_PLACE&) const = default;
-};
 
 // The frame a window is assumed to get until the window manager has framed it and told its
 // margins: room for a title bar and borders.

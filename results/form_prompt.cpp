@@ -160,9 +160,8 @@ FormPrompt::FormPrompt(const STR_FILE_ITEM& duplicate, QWidget* parent)
     }
 
     // A prompt kept larger than this screen, or off it, opens inside it with its four buttons.
-    const STR_PROMPT_GEOMETRY geometry = ReadPromptGeometry(theApp.m_Settings);
-    PlaceOnWorkArea(*this, {geometry.Left, geometry.Top, geometry.Width, geometry.Height},
-                    QSize(kPromptMinimumSize, kPromptMinimumSize), parent != nullptr ? parent->screen() : nullptr);
+    PlaceOnWorkArea(*this, ReadPromptGeometry(theApp.m_Settings), QSize(kPromptMinimumSize, kPromptMinimumSize),
+                    parent != nullptr ? parent->screen() : nullptr);
     LayoutControls();
     m_buttons[0]->setFocus();
 }

@@ -3,6 +3,7 @@
 // client area, and its place on the screen, kept in the "Prompt" section of the settings.
 #pragma once
 
+#include "controls/window_place.h"
 #include "engine/records.h"
 #include "results/info_box_layout.h"
 
@@ -72,14 +73,8 @@ struct STR_PROMPT_LAYOUT {
 };
 STR_PROMPT_LAYOUT LayOutPrompt(const STR_RECT& client);
 
-// The prompt's window rectangle as the settings keep it.
-struct STR_PROMPT_GEOMETRY {
-    int32_t Left = 100;
-    int32_t Top = 100;
-    int32_t Width = 600;
-    int32_t Height = 500;
-    bool operator==(const STR_PROMPT_GEOMETRY&) const = default;
-};
+// The prompt's window rectangle as the settings keep it; by default 600 x 500 at 100, 100.
+using STR_PROMPT_GEOMETRY = STR_WINDOW_PLACE;
 
 // Reads the four values with their defaults, each taken as its absolute value.
 STR_PROMPT_GEOMETRY ReadPromptGeometry(const CAppSettings& settings);
