@@ -2,6 +2,7 @@
 
 #include "controls/program_fonts.h"
 #include "controls/resource_images.h"
+#include "controls/window_placement.h"
 #include "engine/info_box.h"
 #include "engine/prvx_app.h"
 #include "platform/programversion.h"
@@ -76,6 +77,7 @@ FormAbout::FormAbout(QWidget* parent)
     setWindowTitle(QStringLiteral("About ") + ToQString(m_strTitle));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFixedSize(kWidth, kHeight);
+    PlaceCentred(*this, size(), size(), parent);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, m_crBackground);
     setPalette(palette);

@@ -3,6 +3,7 @@
 #include "controls/program_fonts.h"
 #include "controls/resource_images.h"
 #include "controls/rich_edit.h"
+#include "controls/window_placement.h"
 #include "system/file_tests.h"
 #include "text/shown_text.h"
 
@@ -68,6 +69,7 @@ FormPropertiesFolder::FormPropertiesFolder(const STR_TREE_ITEM& folder, QWidget*
     connect(m_ok, &QPushButton::clicked, this, [this] { done(1); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { done(0); });
     m_ok->setFocus();
+    PlaceCentred(*this, size(), size(), parent);
 }
 
 QString FormPropertiesFolder::NameText() const

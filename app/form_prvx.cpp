@@ -849,9 +849,7 @@ void FormPrvx::RestorePlacement()
     const int width = std::abs(ReadSettingNumber(settings, kSectionWindows, u"MainWidth"));
     const int top = std::abs(ReadSettingNumber(settings, kSectionWindows, u"MainTop"));
     const int height = std::abs(ReadSettingNumber(settings, kSectionWindows, u"MainHight"));
-    move(left, top);
-    resize(width, height);
-    KeepTitleBarOnScreen(*this);
+    PlaceOnWorkArea(*this, {left, top, width, height}, QSize(kMainDialogMinWidth, kMainDialogMinHeight));
     m_nWindowState = ReadSettingNumber(settings, kSectionWindows, u"MainState");
     if (m_nWindowState == 2)
         setWindowState(Qt::WindowMaximized);

@@ -1,10 +1,16 @@
 #include "app/form_prvx_layout.h"
 
+#include <algorithm>
+
 std::vector<STR_LAYOUT_RECT> ComputeMainDialogLayout(int width, int height)
 {
     const int W = width;
     const int H = height;
     const int x0 = (W - 568) / 2; // C++ division rounds toward zero, as the layout always did
+    // Lower than the dialog is made for (a small screen), the scan summary gives up its height
+    // first: the filter list keeps the rows it has at the dialog's smallest size.
+    const int listBottom = std::max(H - 290, 148 + kFilterListLeastHeight);
+    const int summaryTop = listBottom + 7;
     return {
         {IDC_STATUS_BAR, 0, H - 20, W, H},
         {ID_START_SCAN, 4, H - 54, 104, H - 24},
@@ -31,11 +37,11 @@ std::vector<STR_LAYOUT_RECT> ComputeMainDialogLayout(int width, int height)
         {IDC_FILTER_TEXT, W - 386, 124, W - 72, 145},
         {IDC_FILTER_SIZE, W - 386, 124, W - 144, 145},
         {IDC_FILTER_DATE, W - 386, 124, W - 144, 145},
-        {IDC_FILTER_LIST, W - 386, 148, W - 11, H - 290},
-        {IDC_SUMMARY_CAPTION, W - 371, H - 283, W - 26, H - 261},
-        {ID_PREVIOUS_SUMMARY, W - 393, H - 283, W - 371, H - 261},
-        {ID_NEXT_SUMMARY, W - 26, H - 283, W - 4, H - 261},
-        {IDC_SUMMARY_TEXT, W - 386, H - 261, W - 11, H - 61},
+        {IDC_FILTER_LIST, W - 386, 148, W - 11, listBottom},
+        {IDC_SUMMARY_CAPTION, W - 371, summaryTop, W - 26, summaryTop + 22},
+        {ID_PREVIOUS_SUMMARY, W - 393, summaryTop, W - 371, summaryTop + 22},
+        {ID_NEXT_SUMMARY, W - 26, summaryTop, W - 4, summaryTop + 22},
+        {IDC_SUMMARY_TEXT, W - 386, summaryTop + 22, W - 11, std::max(H - 61, summaryTop + 22)},
     };
 }
 

@@ -54,8 +54,10 @@ struct STR_LAYOUT_RECT {
 
 // Every child's rectangle for a client area of width x height, in a fixed order. The option
 // buttons are centred as a group of 568 pixels; the right side (filters and scan summary)
-// keeps its width and the folder tree takes what is left.
+// keeps its width and the folder tree takes what is left. Below the height at which the filter
+// list is kFilterListLeastHeight high, the scan summary's text gets lower instead of the list.
 std::vector<STR_LAYOUT_RECT> ComputeMainDialogLayout(int width, int height);
+inline constexpr int kFilterListLeastHeight = 40;
 
 // The rectangle of one id in a layout; an empty one (id 0) when the layout has none.
 STR_LAYOUT_RECT FindLayoutRect(const std::vector<STR_LAYOUT_RECT>& layout, uint32_t id);

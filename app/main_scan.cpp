@@ -17,12 +17,15 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -149,6 +152,15 @@ void CMainScan::WaitForWorker()
         m_driver.m_pResults->WaitUntilDone([this] { m_queue.WaitAndPump(10); });
 }
 
+bool PressStartsAScan(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point lastStopRequest,
+                      std::chrono::steady_clock::time_point lastScanEnd, std::chrono::milliseconds doubleClickInterval)
+{
+    const auto meantFor = [&](std::chrono::steady_clock::time_point moment) {
+        return moment != std::chrono::steady_clock::time_point() && now >= moment && now - moment < doubleClickInterval;
+    };
+    return !meantFor(lastStopRequest) && !meantFor(lastScanEnd);
+}
+
 std::u16string PendingActionsQuestion(size_t pending)
 {
     return u"Duplicates are still being handled: " + ULongToText(static_cast<unsigned long>(pending)) +
@@ -249,11 +261,19 @@ void CMainScan::SetScanButton(bool scanning)
 
 void CMainScan::OnStartScan()
 {
+    const auto now = std::chrono::steady_clock::now();
     if (theApp.m_bScanning) {
         theApp.m_bStop = true;
+        m_lastStopRequest = now;
         return;
     }
     if (m_bEnding)
+        return;
+    // The weekly schedule starts its scan whenever it is due; a user's press only when it was not
+    // meant for the scan that has just stopped or ended.
+    if (!m_dialog.m_bScheduledStart &&
+        !PressStartsAScan(now, m_lastStopRequest, m_lastScanEnd,
+                          std::chrono::milliseconds(std::max(QApplication::doubleClickInterval(), 0))))
         return;
     m_driver.m_ScanList.clear();
     m_driver.m_nTotalMessages = 0;
@@ -294,6 +314,10 @@ void CMainScan::OnStartScan()
     m_driver.m_nAction = m_dialog.m_nAction;
     m_driver.ScanFolders();
     theApp.m_bScanning = false;
+    if (m_OnScanReturned)
+        m_OnScanReturned();
+    DropPressesMadeDuringTheScan();
+    m_lastScanEnd = std::chrono::steady_clock::now();
 
     if (theApp.m_bScanInTheBackground)
         m_dialog.ShowFromTray();
@@ -310,6 +334,20 @@ void CMainScan::OnStartScan()
     // here: the worker has only just been handed its duplicates.
     if (m_dialog.m_bEndAfterScan)
         QMetaObject::invokeMethod(&m_dialog, [dialog = &m_dialog] { dialog->close(); }, Qt::QueuedConnection);
+}
+
+void CMainScan::DropPressesMadeDuringTheScan()
+{
+    // The scan let the window handle its events only every little while: presses made since then
+    // (a double-click's second one, or a click on "Stop the Scan" as the scan ended by itself) are
+    // still waiting. A disabled button takes none of them, and one held down lets go.
+    QWidget* button = m_dialog.Control(ID_START_SCAN);
+    if (button == nullptr)
+        return;
+    button->setEnabled(false);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    button->setEnabled(true);
 }
 
 void CMainScan::OnPause()

@@ -47,6 +47,10 @@ constexpr uint32_t kStatusPaneId = 7;
 constexpr int kButtonsBottom = 36;
 constexpr int kStatusBarHeight = 22;
 constexpr int kBarWidth = 4;
+constexpr int kMinimumWidth = 400;
+constexpr int kMinimumHeight = 300;
+constexpr int kMaximumWidth = 4000;
+constexpr int kMaximumHeight = 3000;
 
 QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
 
@@ -65,8 +69,8 @@ FormCompareManually::FormCompareManually(QWidget* parent) : QMainWindow(parent)
     for (int size : {16, 32})
         icon.addPixmap(LoadIconResource(237, size, size).pixmap(size, size));
     setWindowIcon(icon);
-    setMinimumSize(400, 300);
-    setMaximumSize(4000, 3000);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setMaximumSize(kMaximumWidth, kMaximumHeight);
 
     BuildControls();
     BuildMenus();
@@ -255,12 +259,12 @@ void FormCompareManually::ReadSettings()
     const int state = ReadSettingNumber(settings, kWindowsSection, u"CompareFilesState");
     const int left = ReadSettingNumber(settings, kWindowsSection, u"CompareFilesLeft");
     const int top = ReadSettingNumber(settings, kWindowsSection, u"CompareFiesTop");
-    const int width = std::clamp(ReadSettingNumber(settings, kWindowsSection, u"CompareFilesWidth"), 400, 4000);
-    const int height = std::clamp(ReadSettingNumber(settings, kWindowsSection, u"CompareFilesHeight"), 300, 3000);
+    const int width =
+        std::clamp(ReadSettingNumber(settings, kWindowsSection, u"CompareFilesWidth"), kMinimumWidth, kMaximumWidth);
+    const int height =
+        std::clamp(ReadSettingNumber(settings, kWindowsSection, u"CompareFilesHeight"), kMinimumHeight, kMaximumHeight);
     m_nSplitterX = width / 2;
-    move(left, top);
-    resize(width, height);
-    KeepTitleBarOnScreen(*this);
+    PlaceOnWorkArea(*this, {left, top, width, height}, QSize(kMinimumWidth, kMinimumHeight));
     if (state == 1)
         setWindowState(Qt::WindowMinimized);
     else if (state == 2)

@@ -1,9 +1,9 @@
 #include "controls/open_windows.h"
 
+#include "controls/window_placement.h"
+
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 
@@ -76,15 +76,12 @@ void ApplyToWindows(uint16_t command)
         case 1: window->showMinimized(); break;
         case 2: window->showNormal(); break;
         case 3: window->showMaximized(); break;
-        case 4: {
+        case 4:
+            // The frame, title bar and status bar too, covers the work area.
             window->showNormal();
-            QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
-            const QSize size = screen != nullptr ? screen->availableGeometry().size() : window->size();
-            window->move(0, 0);
-            window->resize(size);
+            StackOnWorkArea(*window);
             window->update();
             break;
-        }
         case 11: QCoreApplication::postEvent(window, new QEvent(UiUpdateResultsListEvent())); break;
         default: window->close(); break;
         }

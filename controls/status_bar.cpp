@@ -177,12 +177,43 @@ void CStatusBarEx::SetPaneTip(uint32_t id, const std::u16string& text)
 
 QString CStatusBarEx::ToolTipAt(const QPoint& point) const
 {
-    const STR_STATUS_PANE* pane = Pane(HitTestPane(point));
-    if (!pane || pane->tip.empty())
+    const int index = HitTestPane(point);
+    const STR_STATUS_PANE* pane = Pane(index);
+    if (!pane)
         return {};
     QString tip = ToQString(pane->tip);
     tip.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // A text cut to its pane is read whole here.
+    const QString text = ToQString(pane->displayText);
+    if (ShownPaneText(index) != text)
+        tip = tip.isEmpty() ? text : text + QLatin1Char('\n') + tip;
     return tip;
+}
+
+QString CStatusBarEx::ShownPaneText(int index) const
+{
+    const STR_STATUS_PANE* pane = Pane(index);
+    if (!pane)
+        return {};
+    const QString text = ToQString(pane->displayText);
+    // The rectangle the pane's text is drawn in: inside its border, when it has one.
+    const QRect rect = Bordered(*pane) ? pane->itemRect.adjusted(1, 1, -1, -1) : pane->itemRect;
+    const int textLeft = PaneTextLeft(rect.left(), !pane->icon.isNull(), pane->iconWidth, !pane->secondIcon.isNull(),
+                                      pane->secondIconWidth, !pane->bitmap.isNull());
+    const int room = rect.left() + rect.width() - textLeft;
+    const QFontMetrics metrics(m_font ? *m_font : font());
+    if (rect.isEmpty() || metrics.horizontalAdvance(text) <= room)
+        return text;
+    // Cut after a word where one fits, so that no word is shown in part.
+    const QString ellipsis(QChar(0x2026));
+    const int wordsRoom = room - metrics.horizontalAdvance(ellipsis);
+    for (qsizetype blank = text.lastIndexOf(QLatin1Char(' ')); blank > 0;
+         blank = text.lastIndexOf(QLatin1Char(' '), blank - 1)) {
+        const QString words = text.left(blank).trimmed();
+        if (!words.isEmpty() && metrics.horizontalAdvance(words) <= wordsRoom)
+            return words + ellipsis;
+    }
+    return metrics.elidedText(text, Qt::ElideRight, std::max(room, 0));
 }
 
 void CStatusBarEx::SetPaneCursor(int index, const std::optional<QCursor>& cursor)
@@ -716,7 +747,7 @@ void CStatusBarEx::DrawItem(QPainter& painter, int index, const QRect& rect)
     pane.extentCy = metrics.height();
     const int offset = PaneTextOffset(rect.height(), pane.extentCy);
     painter.setPen(ToQColor(pane.textColour));
-    painter.drawText(QPoint(textLeft, top + offset + metrics.ascent()), text);
+    painter.drawText(QPoint(textLeft, top + offset + metrics.ascent()), ShownPaneText(index));
     if (!pane.displayedIcon.isNull() || !pane.secondIcon.isNull()) {
         if (!pane.secondIcon.isNull())
             pane.secondIcon.paint(&painter, QRect(left + pane.secondIconX, top + pane.secondIconY,

@@ -125,8 +125,12 @@ public:
     const STR_STATUS_PANE* Pane(int index) const;
     // The pane under a point of the bar; -1 when none.
     int HitTestPane(const QPoint& point) const;
-    // The tooltip shown over a point, lines broken at CR LF; empty when none.
+    // The tooltip shown over a point, lines broken at CR LF; empty when none. Over a pane whose
+    // text is cut, the whole text comes first.
     QString ToolTipAt(const QPoint& point) const;
+    // What a pane draws of its text in its rectangle: the whole text where it fits; else as many
+    // of its words as fit, followed by "…".
+    QString ShownPaneText(int index) const;
     const QFont* TextFont() const { return m_font ? &*m_font : nullptr; }
     COLORREF BackgroundColour() const { return m_barColour; }
     // One tick of the 700 ms timer.

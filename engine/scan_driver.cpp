@@ -696,8 +696,7 @@ std::u16string ScanEndStatusText(const STR_SCAN_ITEM& scan, bool stopped, bool r
             scan.DuplicatesHandled - scan.DuplicatesMarked - scan.DuplicatesDeleted - scan.DuplicatesDisplayed;
         if (refused > 0)
             text += u" Not done: " + IntToText(refused) +
-                    (reasonsLogged ? u" (the reasons are in the error log)."
-                                   : u" (the error log cannot be written, so the reasons are not in it).");
+                    (reasonsLogged ? u" (see the error log)." : u" (the error log cannot be written).");
     }
     return text;
 }

@@ -3,6 +3,7 @@
 #include "controls/program_fonts.h"
 #include "controls/resource_images.h"
 #include "controls/window_frame.h"
+#include "controls/window_placement.h"
 #include "system/shell_helpers.h"
 
 #include <QApplication>
@@ -48,10 +49,6 @@ QPushButton* MakeButton(QWidget* parent, const QString& toolTip)
     button->setStyleSheet(QStringLiteral("QPushButton:hover, QPushButton:pressed { color: #FF0000; }"));
     return button;
 }
-
-// Room kept on the screen's work area for the window manager's frame around the box.
-constexpr int kFrameAllowanceWidth = 16;
-constexpr int kFrameAllowanceHeight = 48;
 
 // The main text laid out at a width: each of its lines a paragraph of its own, from left to
 // right as the box's own words read (so that the direction of one line's text never reaches the
@@ -155,7 +152,8 @@ QSize AvailableClientSize(const QWidget* parent)
     if (screen == nullptr)
         return QSize(kInfoBoxWidth, 300);
     const QSize work = screen->availableGeometry().size();
-    return QSize(work.width() - kFrameAllowanceWidth, work.height() - kFrameAllowanceHeight);
+    // Room is kept for the window manager's frame around the box.
+    return work.shrunkBy(kFrameAllowance);
 }
 
 void OpenLink(const std::u16string& link)

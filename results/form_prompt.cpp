@@ -5,17 +5,16 @@
 #include "controls/rich_edit.h"
 #include "controls/system_colours.h"
 #include "controls/window_frame.h"
+#include "controls/window_placement.h"
 #include "controls/window_pos_batch.h"
 #include "engine/prvx_app.h"
 #include "results/preview_pane.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -160,16 +159,9 @@ FormPrompt::FormPrompt(const STR_FILE_ITEM& duplicate, QWidget* parent)
         m_headers->SetText(BuildComparedHeadersText(m_Item.FilePath, settings), 0, true, CaretToStart);
     }
 
-    STR_PROMPT_GEOMETRY geometry = ReadPromptGeometry(theApp.m_Settings);
-    const QScreen* screen = parent != nullptr && parent->screen() != nullptr ? parent->screen()
-                                                                             : QGuiApplication::primaryScreen();
-    if (screen != nullptr) {
-        const QRect area = screen->availableGeometry();
-        geometry = KeepPromptOnScreen(geometry, {area.left(), area.top(), area.left() + area.width(),
-                                                 area.top() + area.height()});
-    }
-    resize(geometry.Width, geometry.Height);
-    move(geometry.Left, geometry.Top);
+    // A prompt kept larger than this screen, or off it, opens inside it with its four buttons.
+    PlaceOnWorkArea(*this, ReadPromptGeometry(theApp.m_Settings), QSize(kPromptMinimumSize, kPromptMinimumSize),
+                    parent != nullptr ? parent->screen() : nullptr);
     LayoutControls();
     m_buttons[0]->setFocus();
 }

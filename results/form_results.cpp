@@ -372,16 +372,11 @@ void FormResults::CreateControls()
 
 void FormResults::PlaceWindow()
 {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 900);
-    const STR_RECT stored = StoredWindowRect(m_settings.WindowLeft, m_settings.WindowTop, m_settings.WindowWidth,
-                                             m_settings.WindowHeight);
-    const STR_RECT placed = PlaceOnScreen(stored, {area.left(), area.top(), area.right() + 1, area.bottom() + 1},
-                                          kMinimumWidth, kMinimumHeight);
     // The stored corner is the frame's (the title bar's), as move() places a window; the size is
     // the client area's.
-    move(placed.left, placed.top);
-    resize(placed.Width(), placed.Height());
+    PlaceOnWorkArea(*this,
+                    {m_settings.WindowLeft, m_settings.WindowTop, m_settings.WindowWidth, m_settings.WindowHeight},
+                    QSize(kMinimumWidth, kMinimumHeight));
     if (m_settings.WindowState == 1)
         setWindowState(Qt::WindowMinimized);
     else if (m_settings.WindowState == 2)

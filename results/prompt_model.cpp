@@ -147,20 +147,3 @@ void WritePromptGeometry(const CAppSettings& settings, const STR_PROMPT_GEOMETRY
     WriteSettingNumber(settings, kPromptSection, u"WindowWidth", geometry.Width);
     WriteSettingNumber(settings, kPromptSection, u"WindowHeight", geometry.Height);
 }
-
-STR_PROMPT_GEOMETRY KeepPromptOnScreen(STR_PROMPT_GEOMETRY geometry, const STR_RECT& screen)
-{
-    geometry.Width = std::clamp(geometry.Width, kPromptMinimumSize, kPromptMaximumSize);
-    geometry.Height = std::clamp(geometry.Height, kPromptMinimumSize, kPromptMaximumSize);
-    if (screen.Width() <= 0 || screen.Height() <= 0)
-        return geometry;
-    // A window larger than the screen keeps its size and shows its top left corner.
-    const auto place = [](int32_t start, int32_t size, int32_t areaStart, int32_t areaEnd) {
-        if (static_cast<int64_t>(start) + size > areaEnd)
-            start = static_cast<int32_t>(std::max<int64_t>(areaStart, static_cast<int64_t>(areaEnd) - size));
-        return std::max(start, areaStart);
-    };
-    geometry.Left = place(geometry.Left, geometry.Width, screen.left, screen.right);
-    geometry.Top = place(geometry.Top, geometry.Height, screen.top, screen.bottom);
-    return geometry;
-}

@@ -3,6 +3,7 @@
 // client area, and its place on the screen, kept in the "Prompt" section of the settings.
 #pragma once
 
+#include "controls/window_place.h"
 #include "engine/records.h"
 #include "results/info_box_layout.h"
 
@@ -74,19 +75,10 @@ struct STR_PROMPT_LAYOUT {
 };
 STR_PROMPT_LAYOUT LayOutPrompt(const STR_RECT& client);
 
-// The prompt's window rectangle as the settings keep it.
-struct STR_PROMPT_GEOMETRY {
-    int32_t Left = 100;
-    int32_t Top = 100;
-    int32_t Width = 600;
-    int32_t Height = 500;
-    bool operator==(const STR_PROMPT_GEOMETRY&) const = default;
-};
+// The prompt's window rectangle as the settings keep it; by default 600 x 500 at 100, 100.
+using STR_PROMPT_GEOMETRY = STR_WINDOW_PLACE;
 
 // Reads the four values with their defaults, each taken as its absolute value.
 STR_PROMPT_GEOMETRY ReadPromptGeometry(const CAppSettings& settings);
 // Writes them: left and top as long values, width and height as int values.
 void WritePromptGeometry(const CAppSettings& settings, const STR_PROMPT_GEOMETRY& geometry);
-// The rectangle within the size limits and moved, where needed, so that it lies on the screen's
-// available area (a position stored while a window was minimised is far off-screen).
-STR_PROMPT_GEOMETRY KeepPromptOnScreen(STR_PROMPT_GEOMETRY geometry, const STR_RECT& screen);

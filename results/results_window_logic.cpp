@@ -282,23 +282,3 @@ STR_RESULTS_LAYOUT LayoutResults(int32_t width, int32_t height, int32_t toolbarH
     layout.preview = {0, previewShown ? layout.bar.bottom : layout.status.top, width, layout.status.top};
     return layout;
 }
-
-STR_RECT StoredWindowRect(int32_t left, int32_t top, int32_t width, int32_t height)
-{
-    const auto end = [](int32_t start, int32_t size) {
-        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{start} + size, std::numeric_limits<int32_t>::min(),
-                                                        std::numeric_limits<int32_t>::max()));
-    };
-    return {left, top, end(left, width), end(top, height)};
-}
-
-STR_RECT PlaceOnScreen(const STR_RECT& stored, const STR_RECT& workArea, int32_t minimumWidth, int32_t minimumHeight)
-{
-    const int32_t areaWidth = std::max(1, workArea.Width());
-    const int32_t areaHeight = std::max(1, workArea.Height());
-    const int32_t width = std::min(areaWidth, std::max(minimumWidth, stored.Width()));
-    const int32_t height = std::min(areaHeight, std::max(minimumHeight, stored.Height()));
-    const int32_t left = std::clamp(stored.left, workArea.left, workArea.left + areaWidth - width);
-    const int32_t top = std::clamp(stored.top, workArea.top, workArea.top + areaHeight - height);
-    return {left, top, left + width, top + height};
-}

@@ -117,11 +117,3 @@ struct STR_RESULTS_LAYOUT {
 // is clamped and written back.
 STR_RESULTS_LAYOUT LayoutResults(int32_t width, int32_t height, int32_t toolbarHeight,
                                  const std::vector<int32_t>& buttonWidths, int32_t& splitterTop, bool previewShown);
-
-// Where a window stored at the rectangle is placed on a screen's work area: never off the
-// screen, never smaller than the minimum, never larger than the area.
-STR_RECT PlaceOnScreen(const STR_RECT& stored, const STR_RECT& workArea, int32_t minimumWidth, int32_t minimumHeight);
-
-// The rectangle the stored corner and size make; a corner and size that a damaged store holds
-// too large to add up end at the largest coordinate.
-STR_RECT StoredWindowRect(int32_t left, int32_t top, int32_t width, int32_t height);

@@ -4,6 +4,7 @@
 #include "controls/resource_images.h"
 #include "controls/tab_control.h"
 #include "controls/window_frame.h"
+#include "controls/window_placement.h"
 #include "engine/prvx_app.h"
 #include "system/settings_keys.h"
 
@@ -23,6 +24,9 @@
 namespace {
 
 constexpr int kCategoryIconSize = 32;
+// The window's size as it opens.
+constexpr int kWidth = 660;
+constexpr int kHeight = 470;
 constexpr char16_t kHelpTopic[] = u"Index.htm";
 
 QString ToQString(std::u16string_view text)
@@ -154,7 +158,8 @@ FormSettings::FormSettings(int16_t category, QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
-    resize(660, 470);
+    // Opens at its size over the window it was called from, inside the screen.
+    PlaceCentred(*this, QSize(kWidth, kHeight), layout->totalMinimumSize(), parent);
 
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(MainDialogLayout, PlacesTheChildrenByTheClientSize)
 {
     struct Case {
@@ -61,5 +63,34 @@ TEST(MainDialogLayout, KeepsEveryChildInsideTheSmallestClientArea)
         // The tree and the right side never overlap.
         EXPECT_LT(FindLayoutRect(layout, IDC_FOLDER_TREE).right, FindLayoutRect(layout, IDC_FILTER_LIST).left);
         EXPECT_LT(FindLayoutRect(layout, IDC_FILTER_LIST).bottom, FindLayoutRect(layout, IDC_SUMMARY_CAPTION).top);
+    }
+}
+
+// On a screen lower than the dialog is made for, the scan summary gives up its height first: the
+// filter list keeps its rows, nothing overlaps, and the buttons and the status line stay at the
+// bottom. From the height the dialog is made for upwards, the table holds as it is.
+TEST(MainDialogLayout, OnALowScreenTheSummaryGivesWayBeforeTheFilterList)
+{
+    for (const int height : {700, 500, 479, 478, 477, 455, 435, 400, 355, 300}) {
+        SCOPED_TRACE(height);
+        const std::vector<STR_LAYOUT_RECT> layout = ComputeMainDialogLayout(800, height);
+        const STR_LAYOUT_RECT list = FindLayoutRect(layout, IDC_FILTER_LIST);
+        const STR_LAYOUT_RECT caption = FindLayoutRect(layout, IDC_SUMMARY_CAPTION);
+        const STR_LAYOUT_RECT summary = FindLayoutRect(layout, IDC_SUMMARY_TEXT);
+        const STR_LAYOUT_RECT start = FindLayoutRect(layout, ID_START_SCAN);
+        EXPECT_EQ(list.bottom, std::max(height - 290, 188));
+        EXPECT_GE(list.Height(), kFilterListLeastHeight);
+        EXPECT_LT(list.bottom, caption.top);
+        EXPECT_EQ(FindLayoutRect(layout, ID_PREVIOUS_SUMMARY).top, caption.top);
+        EXPECT_EQ(FindLayoutRect(layout, ID_NEXT_SUMMARY).top, caption.top);
+        EXPECT_EQ(summary.top, caption.bottom);
+        EXPECT_EQ(summary.bottom, height - 61);
+        EXPECT_GT(summary.Height(), 0);
+        EXPECT_LT(summary.bottom, start.top);
+        EXPECT_EQ(FindLayoutRect(layout, IDC_STATUS_BAR).bottom, height);
+        if (height >= 478) {
+            EXPECT_EQ(caption.top, height - 283) << "the table's own rows";
+            EXPECT_EQ(summary.top, height - 261);
+        }
     }
 }

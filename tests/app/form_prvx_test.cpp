@@ -3,6 +3,7 @@
 #include "app/form_prvx.h"
 #include "app/form_prvx_layout.h"
 #include "app/main_commands.h"
+#include "app/main_scan.h"
 #include "app/main_dialog_questions.h"
 #include "controls/status_bar.h"
 #include "support/address_order.h"
@@ -19,6 +20,7 @@
 #include "controls/rich_edit.h"
 #include "engine/error_log.h"
 #include "engine/filters.h"
+#include "engine/scan_driver.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -214,6 +216,21 @@ TEST_F(FormPrvxTest, TheOptionButtonTabReachesShowsItsFocus)
         ASSERT_TRUE(button->hasFocus());
         EXPECT_FALSE(button->grab().toImage() == unfocused) << "the focus leaves no mark";
     }
+}
+
+// The sentence at the end of a Mark scan of which the store refused some, as a user met it, is
+// read whole in the status line at the dialog's size as it first opens.
+TEST_F(FormPrvxTest, TheEndOfAScanWithRefusalsIsReadWholeInTheStatusLine)
+{
+    FormPrvx dialog;
+    dialog.show();
+    STR_SCAN_ITEM scan;
+    scan.Action = ActionMark;
+    scan.TotalDuplicates = 35;
+    scan.DuplicatesHandled = 35;
+    const std::u16string text = ScanEndStatusText(scan, false);
+    dialog.Scan().SetStatusText(text, ScanStatusCompleted);
+    EXPECT_EQ(dialog.StatusBar()->ShownPaneText(0).toStdString(), QString::fromStdU16String(text).toStdString());
 }
 
 TEST_F(FormPrvxTest, LaysOutItsChildrenByTheTable)
@@ -433,7 +450,8 @@ TEST_F(FormPrvxTest, RestoresTheStoredChoicesAndPlacement)
     const CAppSettings& settings = theApp.m_Settings;
     settings.SetInt(kSectionWindows, u"MainLeft", -50);
     settings.SetInt(kSectionWindows, u"MainTop", -20);
-    settings.SetInt(kSectionWindows, u"MainWidth", -900);
+    // A place inside the test's 800 x 800 screen, with room for a frame.
+    settings.SetInt(kSectionWindows, u"MainWidth", -700);
     settings.SetInt(kSectionWindows, u"MainHight", 640);
     settings.SetInt(kSectionSettings, u"Action", 7);
     WriteSettingNumber(settings, kSectionFilters, u"Suspended", 1);
@@ -442,7 +460,7 @@ TEST_F(FormPrvxTest, RestoresTheStoredChoicesAndPlacement)
     theApp.m_bCrossFoldersComparison = true;
     FormPrvx dialog;
     EXPECT_EQ(dialog.pos(), QPoint(50, 20));
-    EXPECT_EQ(dialog.size(), QSize(900, 640));
+    EXPECT_EQ(dialog.size(), QSize(700, 640));
     EXPECT_EQ(dialog.m_nAction, 0) << "an unknown action is Display Results";
     EXPECT_TRUE(dialog.Action(ID_ACTION_DISPLAY)->isChecked());
     EXPECT_TRUE(dialog.Action(ID_SUSPEND_FILTERS)->isChecked());

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,8 @@ TEST_F(MainScanTest, ALaterScanOfTheRunShowsNoEndUntilItHasOne)
     WaitForWorker(dialog);
     ASSERT_TRUE(HasScanEnded(theApp.m_CurrentScan));
     ASSERT_NE(SummaryText(dialog).find(u"] - "), std::u16string::npos) << "the ended scan shows its end";
+    // The next scan is started deliberately, not by a press that follows the last scan's end.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
 
     std::u16string liveSummary;
     bool ended = true;
@@ -602,3 +606,150 @@ TEST_P(MainScanClosingTest, ClosingWithPendingActionsAsksAndDropsNothingUnasked)
 }
 
 INSTANTIATE_TEST_SUITE_P(FinishOrStop, MainScanClosingTest, ::testing::Values(1, 0));
+
+// A press of the scan button while no scan runs starts one only when it is not meant for the scan
+// that has just stopped or ended: a double-click on "Stop the Scan", or a click that reached the
+// program as the scan ended by itself.
+TEST(PressStartsAScan, OnlyAPressWellAfterTheLastStopOrEndStartsAScan)
+{
+    using namespace std::chrono;
+    const steady_clock::time_point t0 = steady_clock::now();
+    const milliseconds interval{400};
+    const steady_clock::time_point never;
+    struct Case {
+        const char* what;
+        steady_clock::time_point stop, end, press;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"the first scan of the run", never, never, t0, true},
+        {"a double-click's second press after the stop", t0, t0 + 20ms, t0 + 90ms, false},
+        {"a press as the scan ended by itself", never, t0, t0 + 30ms, false},
+        {"a press just inside the interval after the stop", t0, t0 + 5ms, t0 + 399ms, false},
+        {"a press well after the stop and the end", t0, t0 + 100ms, t0 + 900ms, true},
+        {"a press after a scan that ended long ago", never, t0, t0 + 5s, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PressStartsAScan(c.press, c.stop, c.end, interval), c.starts);
+    }
+}
+
+// Two presses of the scan button at each moment of a scan's end, as a user's double-click on
+// "Stop the Scan" makes them, with the settings' overview turned off: the second press never
+// starts a scan (a Delete scan least of all); only a press made well after the scan ended does.
+class ScanButtonPressTest : public MainScanTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(ScanButtonPressTest, APressMeantAsStopNeverStartsAScan)
+{
+    const int32_t action = GetParam();
+    enum class Second { DuringTheScan, QueuedAtTheEnd, HeldDownThroughTheEnd, RightAfterTheEnd, WellAfterTheEnd };
+    struct Case {
+        const char* what;
+        bool firstStops; // the first press comes while the scan runs; else the scan ends by itself
+        Second second;
+        int scans;
+    };
+    const Case cases[] = {
+        {"both presses while the scan runs", true, Second::DuringTheScan, 1},
+        {"the second press waiting as the scan ends", true, Second::QueuedAtTheEnd, 1},
+        {"the second press held down through the end", true, Second::HeldDownThroughTheEnd, 1},
+        {"the second press right after the end", true, Second::RightAfterTheEnd, 1},
+        {"a press waiting as the scan ends by itself", false, Second::QueuedAtTheEnd, 1},
+        {"a press right after the scan ended by itself", false, Second::RightAfterTheEnd, 1},
+        {"a deliberate press well after the end", true, Second::WellAfterTheEnd, 2},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case on a store of its own: the Delete scans empty theirs of duplicates.
+        const std::string root = m_scratch.Native("root-" + std::to_string(++number));
+        const ScopedVariable platformRoot{"PRVX_PLATFORM_ROOT", root};
+        ASSERT_NO_FATAL_FAILURE(StartAppOnDemoStore(root));
+        theApp.m_bDisplayExtraWarnings = false;
+        FormPrvx dialog;
+        ASSERT_TRUE(dialog.IsSetUp());
+        dialog.show();
+        dialog.OnCommand(action == ActionDelete ? ID_ACTION_DELETE : ID_ACTION_DISPLAY);
+        dialog.OnCommand(ID_CHECK_ALL);
+        dialog.Scan().m_OpenResults = [](const STR_RESULTS_INPUT&) {};
+        auto* button = qobject_cast<QToolButton*>(dialog.Control(ID_START_SCAN));
+        ASSERT_NE(button, nullptr);
+        const QPoint middle = button->rect().center();
+        const auto post = [&](QEvent::Type type) {
+            QCoreApplication::postEvent(button, new QMouseEvent(type, QPointF(middle), QPointF(button->mapToGlobal(middle)),
+                                                                Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                                Qt::NoModifier));
+        };
+        const auto send = [&](QEvent::Type type) {
+            QMouseEvent event(type, QPointF(middle), QPointF(button->mapToGlobal(middle)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(button, &event);
+        };
+        if (c.firstStops) {
+            QTimer::singleShot(0, &dialog, [&] {
+                QTest::mouseClick(button, Qt::LeftButton); // "Stop the Scan"
+                if (c.second == Second::DuringTheScan)
+                    QTest::mouseClick(button, Qt::LeftButton);
+                if (c.second == Second::HeldDownThroughTheEnd)
+                    send(QEvent::MouseButtonPress);
+            });
+        }
+        dialog.Scan().m_OnScanReturned = [&] {
+            if (c.second == Second::QueuedAtTheEnd) {
+                post(QEvent::MouseButtonPress);
+                post(QEvent::MouseButtonRelease);
+            } else if (c.second == Second::HeldDownThroughTheEnd) {
+                post(QEvent::MouseButtonRelease);
+            }
+        };
+        QTest::mouseClick(button, Qt::LeftButton); // "Start the Scan"
+        dialog.Scan().m_OnScanReturned = nullptr;
+        ASSERT_EQ(theApp.m_nSessionScans, 1);
+        QCoreApplication::processEvents();
+        if (c.second == Second::RightAfterTheEnd)
+            QTest::mouseClick(button, Qt::LeftButton);
+        if (c.second == Second::WellAfterTheEnd) {
+            QTest::qWait(QApplication::doubleClickInterval() + 200);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(theApp.m_nSessionScans, c.scans);
+        EXPECT_FALSE(theApp.m_bScanning);
+        ASSERT_NO_FATAL_FAILURE(WaitForWorker(dialog));
+        EXPECT_EQ(theApp.m_ScanHistory.size(), static_cast<size_t>(c.scans));
+        // Every scan kept has its own start and end.
+        for (const STR_SCAN_ITEM& scan : theApp.m_ScanHistory)
+            EXPECT_TRUE(HasScanEnded(scan));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplayOrDelete, ScanButtonPressTest, ::testing::Values(ActionDisplay, ActionDelete));
+
+// A scan started while the last scan's worker is still deleting keeps each history entry its
+// own: the first carries its end and its deletions, the second its own start, end and counts.
+TEST_F(MainScanTest, AScanStartedWhileTheLastWorkerStillDeletesKeepsEachEntryItsOwn)
+{
+    theApp.m_bDisplayExtraWarnings = false;
+    FormPrvx dialog;
+    ASSERT_NO_FATAL_FAILURE(ScanAllWith(dialog, ID_ACTION_DELETE, ActionDelete));
+    const int32_t duplicates = theApp.m_CurrentScan.TotalDuplicates;
+    // The worker waits for the window's thread to carry out its deletions; the user's next
+    // press comes before it could, after the double-click interval.
+    std::this_thread::sleep_for(std::chrono::milliseconds(QApplication::doubleClickInterval() + 100));
+    ASSERT_TRUE(dialog.Scan().IsWorkerRunning());
+    dialog.OnCommand(ID_START_SCAN);
+    ASSERT_NO_FATAL_FAILURE(WaitForWorker(dialog));
+    ASSERT_EQ(theApp.m_ScanHistory.size(), 2u);
+    const STR_SCAN_ITEM& first = theApp.m_ScanHistory[0];
+    const STR_SCAN_ITEM& second = theApp.m_ScanHistory[1];
+    EXPECT_TRUE(HasScanEnded(first));
+    EXPECT_EQ(first.DuplicatesDeleted, duplicates);
+    EXPECT_EQ(first.PercentCompleted, 100);
+    EXPECT_TRUE(HasScanEnded(second));
+    EXPECT_GE(second.ScanStarted.GetDate(), first.ScanEnded.GetDate());
+    EXPECT_GE(second.ScanEnded.GetDate(), second.ScanStarted.GetDate());
+    EXPECT_EQ(second.DuplicatesDeleted, 0) << "the first scan's deletions were counted into the second";
+    EXPECT_EQ(second.PercentCompleted, 100);
+    EXPECT_GT(second.TotalScanned, 1);
+}

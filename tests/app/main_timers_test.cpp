@@ -677,10 +677,15 @@ TEST_F(MainTimersTest, AlwaysOnTopAndStackWorkOnTheWindowAndTheFlagIsStored)
     dialog.showMaximized();
     dialog.OnCommand(ID_STACK);
     EXPECT_FALSE(dialog.isMaximized());
-    // The frame, not the client area, covers the work area.
+    // Once the window is on the screen with its frame, the frame, not the client area, covers the
+    // work area.
     const QRect work = dialog.screen()->availableGeometry();
-    const QRect client = work.marginsRemoved(FrameMargins(dialog));
-    EXPECT_EQ(dialog.geometry().size(), client.size().boundedTo(dialog.maximumSize()).expandedTo(dialog.minimumSize()));
+    const auto client = [&] { return work.marginsRemoved(FrameMargins(dialog)).size().boundedTo(dialog.maximumSize()); };
+    QElapsedTimer framing;
+    framing.start();
+    while ((dialog.geometry().size() != client() || FrameMargins(dialog).isNull()) && framing.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(dialog.geometry().size(), client());
     EXPECT_EQ(dialog.frameGeometry().topLeft(), work.topLeft());
 
     EXPECT_TRUE(dialog.close());

@@ -1,6 +1,7 @@
 #include "compare/compare_file_actions.h"
 #include "compare/compare_questions.h"
 #include "compare/form_compare_manually.h"
+#include "controls/window_placement.h"
 #include "engine/prvx_app.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QLineEdit>
 #include <QKeyEvent>
@@ -89,8 +91,17 @@ protected:
 TEST_F(FormCompareTest, OpensWithTheDefaultsAndMarksTheFixtureDifferences)
 {
     FormCompareManually* window = Open();
-    EXPECT_EQ(window->size(), QSize(800, 400));
-    EXPECT_EQ(window->pos(), QPoint(10, 10));
+    // The default place, 800 x 400 at 10, 10, cut where the screen is smaller: the frame too lies
+    // on the work area.
+    const QRect work = window->screen()->availableGeometry();
+    const auto fitted = [&] { return QSize(800, 400).boundedTo(work.size().shrunkBy(FrameMargins(*window))); };
+    QElapsedTimer framing;
+    framing.start();
+    while ((window->size() != fitted() || FrameMargins(*window).isNull()) && framing.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(window->size(), fitted());
+    EXPECT_TRUE(work.contains(window->frameGeometry()));
+    EXPECT_EQ(window->pos(), QPoint(std::min(10, work.width() - window->frameGeometry().width()), 10));
     EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
     EXPECT_EQ(window->List(ComparePanel::First)->geometry().right() + 1, 400);
     EXPECT_EQ(window->StatusText(), u"Ready.");

@@ -140,6 +140,55 @@ TEST(StatusBar, TooltipComesFromTheTextAfterTheFirstCrLf)
     EXPECT_TRUE(f.bar->ToolTipAt(QPoint(-5, -5)).isEmpty());
 }
 
+// A text wider than its pane is cut after the last word that fits, with "…", never inside a
+// word; the tooltip over the pane then gives the whole text before the pane's own tip. A text
+// that fits is drawn whole and the tooltip is the pane's own.
+TEST(StatusBar, ATextWiderThanItsPaneIsCutAfterAWordAndReadWholeInTheTooltip)
+{
+    BarFixture f;
+    f.bar->AddPane(2, kMainPaneStyle, kMainPaneFlags, 0, true);
+    f.bar->SetPaneTip(2, u"General Information");
+    f.bar->SetPaneIcon(0, QIcon(QPixmap(13, 13)));
+    const QPoint centre = f.Centre(0);
+    const QFontMetrics metrics(*f.bar->TextFont());
+    const QString ellipsis(QChar(0x2026));
+    const struct {
+        const char* name;
+        std::u16string text;
+    } cases[] = {
+        {"the end of a scan with refusals",
+         u"Scan completed. 35 duplicates detected. Marked: 0. Deleted: 0. Displayed: 0. Not done: 35 (see the error "
+         u"log)."},
+        {"large counts", u"Scan completed. 123456 duplicates detected. Marked: 100000. Deleted: 0. Displayed: 0."},
+        {"one word longer than the pane", std::u16string(200, u'W')},
+        {"a word longer than the pane after a short one", u"Folder " + std::u16string(200, u'x')},
+        {"blanks before the cut", u"Not done:      " + std::u16string(60, u'y') + u" " + std::u16string(60, u'z')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.bar->SetPaneText(0, c.text);
+        const QString whole = QString::fromStdU16String(c.text);
+        const QString shown = f.bar->ShownPaneText(0);
+        ASSERT_GT(metrics.horizontalAdvance(whole), f.bar->Pane(0)->itemRect.width()) << "the case must not fit";
+        EXPECT_TRUE(shown.endsWith(ellipsis)) << shown.toStdString();
+        const QString kept = shown.chopped(1);
+        EXPECT_LE(metrics.horizontalAdvance(shown), f.bar->Pane(0)->itemRect.width() - (13 + 1 + 3))
+            << "the text starts after the icon";
+        EXPECT_TRUE(whole.startsWith(kept)) << shown.toStdString();
+        EXPECT_FALSE(kept.endsWith(QLatin1Char(' ')));
+        // Cut between words where the text has a word that fits.
+        const bool wordFits = metrics.horizontalAdvance(whole.section(QLatin1Char(' '), 0, 0)) <
+                              f.bar->Pane(0)->itemRect.width() - 40;
+        if (wordFits) {
+            EXPECT_EQ(whole.at(kept.size()), QLatin1Char(' ')) << "a word shown in part: " << shown.toStdString();
+        }
+        EXPECT_EQ(f.bar->ToolTipAt(centre), whole + QStringLiteral("\nGeneral Information"));
+    }
+    f.bar->SetPaneText(0, u"Ready.");
+    EXPECT_EQ(f.bar->ShownPaneText(0), QStringLiteral("Ready."));
+    EXPECT_EQ(f.bar->ToolTipAt(centre), QStringLiteral("General Information"));
+}
+
 TEST(StatusBar, UnchangedTextIsNotRepainted)
 {
     BarFixture f;

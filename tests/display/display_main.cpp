@@ -4,6 +4,7 @@
 #include "controls/window_services.h"
 #include "display/display_test.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,44 @@ bool OnlyListing(int argc, char** argv)
     return false;
 }
 
+// The screen the run's test filter asks for: the one size every suite it names asks for, else
+// 1280 x 1024.
+QSize ScreenForFilter(const std::string& filter)
+{
+    const QSize usual(1280, 1024);
+    const std::string positive = filter.substr(0, filter.find('-'));
+    QSize wanted;
+    size_t start = 0;
+    while (start <= positive.size()) {
+        const size_t end = std::min(positive.find(':', start), positive.size());
+        const std::string pattern = positive.substr(start, end - start);
+        const QSize size = SuiteScreenSize(pattern.substr(0, pattern.find('.')));
+        if (size.isEmpty() || (!wanted.isEmpty() && size != wanted))
+            return usual;
+        wanted = size;
+        start = end + 1;
+    }
+    return wanted.isEmpty() ? usual : wanted;
+}
+
 } // namespace
+
+QSize SuiteScreenSize(const std::string& suite)
+{
+    // "...At<width>x<height>"
+    const size_t at = suite.rfind("At");
+    if (at == std::string::npos)
+        return {};
+    const std::string size = suite.substr(at + 2);
+    const size_t x = size.find('x');
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() < 6 &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (x == std::string::npos || !digits(size.substr(0, x)) || !digits(size.substr(x + 1)))
+        return {};
+    return {std::stoi(size.substr(0, x)), std::stoi(size.substr(x + 1))};
+}
 
 bool DisplayUp()
 {
@@ -39,7 +77,8 @@ int main(int argc, char** argv)
     if (OnlyListing(argc, argv))
         return RUN_ALL_TESTS();
     XServer server;
-    if (!server.Start(1280, 1024)) {
+    const QSize screen = ScreenForFilter(::testing::GTEST_FLAG(filter));
+    if (!server.Start(screen.width(), screen.height())) {
         g_reason = "no X server: " + server.Error();
         return RUN_ALL_TESTS();
     }

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QRect>
 #include <QScreen>
+#include <QSize>
 #include <QTest>
 #include <QWidget>
 
@@ -32,6 +33,24 @@ inline void PrintTo(const QRect& rect, std::ostream* out)
 // Set by the test program's main.
 bool DisplayUp();
 const std::string& DisplaySkipReason();
+
+// The screen size a test suite asks for by its name: a suite named "...At<width>x<height>"
+// (WindowsInsideTheScreenAt800x480) wants a screen of that size; an empty size for every other.
+// A test process whose test filter names only suites of one such size starts its X server at that
+// size (ctest runs every test on its own, so always); every other process starts it at
+// 1280 x 1024.
+QSize SuiteScreenSize(const std::string& suite);
+
+// Skips a test of a suite that asks for a screen size the test's X server does not have (the
+// suite was run together with others): it must run on its own.
+#define PRVX_REQUIRE_SUITE_SCREEN()                                                                                    \
+    do {                                                                                                               \
+        const std::string suite = ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();        \
+        const QSize wanted = SuiteScreenSize(suite);                                                                   \
+        if (!wanted.isEmpty() && QGuiApplication::primaryScreen()->size() != wanted)                                   \
+            GTEST_SKIP() << "the suite needs a screen of " << wanted.width() << " x " << wanted.height()               \
+                         << ": run it on its own (--gtest_filter=" << suite << ".*)";                                  \
+    } while (0)
 
 #define PRVX_REQUIRE_DISPLAY()                                                                                         \
     do {                                                                                                               \
@@ -162,4 +181,13 @@ inline ::testing::AssertionResult ShowOnScreen(QWidget& window)
 inline QRect ScreenRect(const QWidget& widget)
 {
     return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+}
+
+// The outermost window over a window's middle as the server shows it: under a window manager,
+// the window's frame.
+inline QRect ServerFrame(const QWidget& window)
+{
+    const QRect client = ScreenRect(window);
+    const ScreenWindow frame = TopWindowAt(client.center().x(), client.center().y());
+    return QRect(frame.x, frame.y, frame.width, frame.height);
 }

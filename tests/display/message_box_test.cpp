@@ -40,15 +40,6 @@ bool Holds(const std::vector<std::string>& names, const std::string& name)
 }
 
 // Waits until the window manager has framed the box and it is active.
-// The outermost window over the middle of WINDOW as the server stacks them: under a window
-// manager, its frame.
-QRect ServerFrame(const QWidget& window)
-{
-    const QRect client = ScreenRect(window);
-    const ScreenWindow frame = TopWindowAt(client.center().x(), client.center().y());
-    return QRect(frame.x, frame.y, frame.width, frame.height);
-}
-
 // Whether the server shows WINDOW inside a frame that reaches above it (a border or a title bar).
 bool FramedOnServer(const QWidget& window)
 {

@@ -113,6 +113,6 @@ TEST_F(MarkKeepingTest, AMarkCountsOnlyOnceItIsKeptAndEachOneNotKeptIsLogged)
         EXPECT_EQ(ScanEndStatusText(theApp.m_CurrentScan, false),
                   u"Scan completed. 4 duplicates detected. Marked: " + IntToText(row.kept) +
                       u". Deleted: 0. Displayed: 0. Not done: " + IntToText(4 - row.kept) +
-                      u" (the reasons are in the error log).");
+                      u" (see the error log).");
     }
 }

@@ -310,7 +310,7 @@ TEST_F(ScanToolTest, WhatCannotBeWrittenOrReadIsToldOnStandardError)
     ASSERT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", m_root, "--action", "mark"}, output, true), 0);
     EXPECT_NE(output.find("prvx-scan: Possible Cause: The store's state file cannot be read.\n"), std::string::npos)
         << output;
-    EXPECT_NE(output.find(" Not done: 35 (the error log cannot be written, so the reasons are not in it)."),
+    EXPECT_NE(output.find(" Not done: 35 (the error log cannot be written)."),
               std::string::npos)
         << output;
     fs::remove_all(store + "/Mail.StoreState");

@@ -5,6 +5,7 @@
 #include "results/prompt_model.h"
 
 #include "controls/rich_edit.h"
+#include "controls/window_placement.h"
 #include "engine/prvx_app.h"
 #include "support/scratch_folder.h"
 
@@ -224,25 +225,59 @@ TEST(PromptModel, LeftColumnKeepsItsWidthAndThePreviewsTakeTheRest)
     EXPECT_EQ(large.OriginalPreview, (STR_RECT{282, 403, 996, 800}));
 }
 
-TEST_F(PromptTest, GeometryIsReadAsAbsoluteValuesAndKeptOnTheScreen)
+TEST_F(PromptTest, GeometryIsReadAsAbsoluteValues)
 {
     EXPECT_EQ(ReadPromptGeometry(theApp.m_Settings), (STR_PROMPT_GEOMETRY{100, 100, 600, 500}));
     WritePromptGeometry(theApp.m_Settings, {-200, -50, -700, 450});
     EXPECT_EQ(ReadPromptGeometry(theApp.m_Settings), (STR_PROMPT_GEOMETRY{200, 50, 700, 450}));
     EXPECT_EQ(theApp.m_Settings.GetLong(kPromptSection, u"WindowLeft", 0), -200);
+}
 
-    const STR_RECT screen{0, 0, 1280, 900};
-    struct Case {
-        STR_PROMPT_GEOMETRY stored, shown;
-    } cases[] = {
-        {{200, 50, 700, 450}, {200, 50, 700, 450}},
-        {{32000, 32000, 600, 500}, {680, 400, 600, 500}},  // where a minimised window was kept
-        {{1000, 100, 600, 500}, {680, 100, 600, 500}},     // partly off the right edge
-        {{10, 10, 100, 50}, {10, 10, 400, 400}},           // below the smallest size
-        {{10, 10, 9000, 2000}, {0, 0, 4000, 2000}},        // larger than the screen and the largest size
-    };
-    for (const Case& test : cases)
-        EXPECT_EQ(KeepPromptOnScreen(test.stored, screen), test.shown) << test.stored.Left;
+// Every part of a prompt stored at STORED, as the prompt fits it into AREA with its frame FRAME,
+// lies on AREA, and each of the four buttons has room.
+void ExpectPromptOnTheArea(const STR_PROMPT_GEOMETRY& stored, const QMargins& frame, const QRect& area)
+{
+    // As the prompt reads its place: each value taken as its absolute value.
+    const STR_WINDOW_PLACE place =
+        FitToWorkArea({std::abs(stored.Left), std::abs(stored.Top), std::abs(stored.Width), std::abs(stored.Height)},
+                      QSize(kPromptMinimumSize, kPromptMinimumSize), frame, {area}, 0);
+    SCOPED_TRACE(::testing::Message() << "stored " << stored.Left << "," << stored.Top << " " << stored.Width << "x"
+                                      << stored.Height << " on " << area.x() << "," << area.y() << " "
+                                      << area.width() << "x" << area.height());
+    const QPoint client(place.Left + frame.left(), place.Top + frame.top());
+    const STR_PROMPT_LAYOUT layout = LayOutPrompt({0, 0, place.Width, place.Height});
+    std::vector<STR_RECT> parts(layout.Buttons.begin(), layout.Buttons.end());
+    for (const STR_RECT& part :
+         {layout.Icon, layout.Label, layout.Headers, layout.Preview, layout.Caption, layout.OriginalPreview})
+        parts.push_back(part);
+    for (const STR_RECT& part : parts) {
+        if (part.Width() <= 0 || part.Height() <= 0)
+            continue;
+        const QRect onScreen(client.x() + part.left, client.y() + part.top, part.Width(), part.Height());
+        ASSERT_TRUE(area.contains(onScreen)) << "a part at " << onScreen.x() << "," << onScreen.y() << " "
+                                             << onScreen.width() << "x" << onScreen.height();
+    }
+    for (const STR_RECT& button : layout.Buttons)
+        ASSERT_GT(button.Height(), 0) << "a button with no room";
+}
+
+// Whatever size and place the prompt kept, on whatever screen it opens, every part of it lies on
+// that screen's work area: the four buttons, its only way on, above all.
+TEST_F(PromptTest, EveryPartOfAPromptFittedToTheWorkAreaIsOnIt)
+{
+    const std::vector<QRect> areas = {QRect(0, 0, 800, 600),     QRect(0, 0, 1024, 768), QRect(0, 0, 1366, 768),
+                                      QRect(1920, 0, 1280, 1024), QRect(0, 0, 800, 480),  QRect(0, 0, 640, 400),
+                                      QRect(-1280, 200, 1280, 800), QRect(0, 32, 1024, 736)};
+    const std::vector<QMargins> frames = {QMargins(), QMargins(1, 1, 1, 1), kFrameAllowance};
+    const std::vector<int> sizes = {-4000, 0, 100, 400, 401, 799, 1200, 2000, 4000, 9000};
+    const std::vector<int> corners = {-32000, -200, -1, 0, 2, 300, 1500, 1919, 2500, 32000};
+    for (const QRect& area : areas)
+        for (const QMargins& frame : frames)
+            for (const int width : sizes)
+                for (const int height : sizes)
+                    for (const int left : corners)
+                        for (const int top : corners)
+                            ASSERT_NO_FATAL_FAILURE(ExpectPromptOnTheArea({left, top, width, height}, frame, area));
 }
 
 TEST_F(PromptTest, ShowsTheDuplicateItsHeadersAndBothPreviews)

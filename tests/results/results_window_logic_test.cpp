@@ -339,19 +339,4 @@ TEST(ResultsWindow, Layout)
     EXPECT_EQ(splitter, 100);
 }
 
-TEST(ResultsWindow, PlacementNeverOffScreen)
-{
-    const STR_RECT screen{0, 0, 1280, 900};
-    EXPECT_EQ(PlaceOnScreen({10, 10, 820, 620}, screen, 300, 400), (STR_RECT{10, 10, 820, 620}));
-    // A stored minimised position (far off) and a too small size.
-    EXPECT_EQ(PlaceOnScreen({32000, 32000, 32100, 32050}, screen, 300, 400), (STR_RECT{980, 500, 1280, 900}));
-    // Larger than the screen.
-    EXPECT_EQ(PlaceOnScreen({0, 0, 3000, 3000}, screen, 300, 400), screen);
-    // A damaged store's corner and size too large to add up.
-    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-    EXPECT_EQ(StoredWindowRect(10, 20, 800, 600), (STR_RECT{10, 20, 810, 620}));
-    EXPECT_EQ(StoredWindowRect(kMax, kMax, kMax, kMax), (STR_RECT{kMax, kMax, kMax, kMax}));
-    EXPECT_EQ(PlaceOnScreen(StoredWindowRect(kMax, 5, kMax, 500), screen, 300, 400), (STR_RECT{980, 5, 1280, 505}));
-}
-
 } // namespace
