@@ -393,8 +393,9 @@ TEST_F(FormResultsTest, HomeEndLeftAndRightMoveAsInAList)
         EXPECT_EQ(view->currentIndex().column(), 1);
     }
 
-    // Left and Right scroll a list wider than the window sideways; the focus keeps its cell.
-    window->resize(300, 400);
+    // Left and Right scroll a list wider than the window sideways; the focus keeps its cell. (The
+    // window keeps its minimum size, so one column is made wider than the window instead.)
+    view->horizontalHeader()->resizeSection(1, view->viewport()->width() * 2);
     QCoreApplication::processEvents();
     QScrollBar* bar = view->horizontalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
