@@ -16,6 +16,8 @@
 
 // The result when the system allows no such namespace (the test is then skipped).
 inline constexpr int kNoOwnMounts = 77;
+// The result when the check threw: the child ends there rather than run the rest of the suite.
+inline constexpr int kCheckThrew = 125;
 
 template <class Check>
 int RunWithOwnMounts(Check check)
@@ -44,7 +46,11 @@ int RunWithOwnMounts(Check check)
         }
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             ::_exit(kNoOwnMounts);
-        ::_exit(check());
+        try {
+            ::_exit(check());
+        } catch (...) {
+            ::_exit(kCheckThrew);
+        }
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
