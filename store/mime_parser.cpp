@@ -124,9 +124,10 @@ public:
                 break;
             at_ += taken;
             skipped += taken;
-            pieceFollows_ = false;
             ++count;
         }
+        if (skipped != 0)
+            pieceFollows_ = false;
         return skipped;
     }
 
