@@ -225,12 +225,12 @@ DEVIATIONS = [
      "A charset that neither reader knows is read as UTF-8, the program's default code page; "
      "Python's get_content() fails."),
     ("undeclared-guess", "text",
-     "A text that names no charset and holds few 8-bit bytes (under 64), or holds them in a text "
-     "of ASCII (under one byte in ten: English with a line of another script), is read in the "
-     "charset the detector guesses from those few letters; which single-byte charset they were "
-     "written in cannot be known from them ('Za\\xbf\\xf3\\xb3\\xe6' is Polish in ISO-8859-2 and "
-     "Western in Windows-1252). Where the guess is not the charset the generator wrote, the text "
-     "is held to its bytes alone."),
+     "A text that names no charset and holds few 8-bit bytes (under 64) is read in the charset "
+     "the detector guesses from those few letters; which single-byte charset they were written "
+     "in cannot be known from them ('Za\\xbf\\xf3\\xb3\\xe6' is Polish in ISO-8859-2 and Western "
+     "in Windows-1252; one byte 0x92 is a C1 control in ISO-8859-1 and a quote in Windows-1252). "
+     "Where the guess is not the charset the generator wrote, the text is held to its bytes "
+     "alone."),
     ("charset-superset", "charset",
      "A charset may be read by a code page that reads every text of it alike: ISO-8859-1 by "
      "Windows-1252, GB2312 by GBK, EUC-KR by code page 949, Shift_JIS by 932, Big5 by 950, "
@@ -242,7 +242,7 @@ DEVIATIONS = [
      "Content-Disposition file name; Python's get_filename() takes the file name first. (The "
      "two differ only where a message gives both, differently.)"),
     ("glued-encoded-word", "part name",
-     "An RFC 2047 word in a name that touches other text ('caf\\u00e9 cr\\u00e8=?iso-8859-1?q?me=2Epng?=', "
+     "An RFC 2047 word in a name that touches other text ('caf\u00e9 cr\u00e8=?iso-8859-1?q?me=2Epng?=', "
      "raw UTF-8 glued to an encoded word) is decoded, as the reader decodes such words in a "
      "Subject and as mail readers show them; Python leaves a word that does not stand apart "
      "encoded."),
@@ -545,8 +545,7 @@ class Judge:
                         codec = None
         entry["charset"] = codec if declared else None
         if not declared and codec is not None and codec not in WIDE and codec != "utf_8":
-            high = sum(b >= 0x80 for b in data)
-            entry["guessed"] = high < 64 or high * 10 < len(data)
+            entry["guessed"] = sum(b >= 0x80 for b in data) < 64
         if codec in WIDE:
             used.add("wide-text")
             text = canonical_text(data.decode(codec, "surrogateescape"))
