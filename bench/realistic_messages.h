@@ -230,9 +230,17 @@ inline std::string MakeRealisticMessage(CXorShiftRandom& random, int number)
         text += ReceivedLine(random, hop, date);
     text += "Return-Path: <sender" + std::to_string(random.Below(500)) + "@example.org>\r\n";
     if (random.Below(3) == 0)
+    {
+        // The digests are one folded line each: the encoder's line break is no part of them.
+        const auto digest = [](const std::string& bytes, std::size_t length) {
+            std::string encoded = Base64(bytes);
+            std::erase_if(encoded, [](char c) { return c == '\r' || c == '\n'; });
+            return encoded.substr(0, length);
+        };
         text += "DKIM-Signature: v=1; a=rsa-sha256; c=relaxed/relaxed; d=example.org; s=mail;\r\n\th=from:to:subject:date:"
-                "message-id;\r\n\tbh=" + Base64(std::to_string(random.Next()) + std::to_string(random.Next())).substr(0, 28) +
-                ";\r\n\tb=" + Base64(std::string(96, static_cast<char>('A' + random.Below(26)))).substr(0, 76) + "\r\n";
+                "message-id;\r\n\tbh=" + digest(std::to_string(random.Next()) + std::to_string(random.Next()), 28) +
+                ";\r\n\tb=" + digest(std::string(96, static_cast<char>('A' + random.Below(26))), 76) + "\r\n";
+    }
 
     // The sender's name is an encoded word when it is not plain ASCII.
     const std::u16string name = Sentence(random, language, 2);

@@ -57,14 +57,20 @@ public:
             image_.Ensure(at_ + kLineBufferSize - 1);
         if (at_ >= image_.bytes.size())
             return false;
+        pieceStarted_ = pieceFollows_;
         const char* begin = image_.bytes.data() + at_;
         const std::size_t available = std::min<std::size_t>(image_.bytes.size() - at_, kLineBufferSize - 1);
         const void* lf = std::memchr(begin, '\n', available);
         const std::size_t taken = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) + 1 : available;
         at_ += taken;
         line = std::string_view(begin, taken);
+        pieceFollows_ = lf == nullptr;
         return true;
     }
+
+    // Whether the line Read gave last began a line of the file, rather than continuing a line
+    // longer than the line buffer.
+    bool LineBegan() const { return !pieceStarted_; }
 
     std::string_view TextOf(std::string_view line, std::string&) const
     {
@@ -120,12 +126,16 @@ public:
             skipped += taken;
             ++count;
         }
+        if (skipped != 0)
+            pieceFollows_ = false;
         return skipped;
     }
 
 private:
     CMimeMessage::FileImage& image_;
     std::uint64_t at_;
+    bool pieceFollows_ = false; // the last line read ended without its LF: the next read continues it
+    bool pieceStarted_ = false; // the last line read continued the one before
 };
 
 // Lines of a part in a text: up to and including LF or up to the part's end; CR and LF
@@ -163,6 +173,8 @@ public:
         }
         return scratch;
     }
+
+    static constexpr bool LineBegan() { return true; }
 
     static bool EndsHeaderBlock(std::string_view line)
     {
@@ -400,6 +412,8 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
         else
             text = reader.TextOf(line, scratch);
 
+        // A line of the body, or the line that ended the header block as the body's first.
+        bool bodyLine = headerDone;
         if (!headerDone)
         {
             if (root && lineCount == 1 && IsSeparatorLine(line))
@@ -410,12 +424,19 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
             }
             STR_HEADER_LINE info;
             ClassifyLine(text, part, info);
-            if (Reader::EndsHeaderBlock(line) || info.type == 3)
+            // A line that is no field (no colon, no blank first) ends the header block and is the
+            // body's first line, as RFC 5322 readers take it; the rest of a line longer than the
+            // line buffer is no such line, nor a misplaced mailbox separator.
+            const bool startsBody = info.type == 3 || (info.type == 0 && info.colon < 0 && reader.LineBegan() &&
+                                                       !text.starts_with("From "));
+            if (Reader::EndsHeaderBlock(line) || startsBody)
             {
                 storeContinued();
                 AnalyzePartHeaders(part);
-                if (info.type == 3)
+                if (startsBody)
                     part.headerLength -= static_cast<std::uint32_t>(line.size());
+                // (A part without fields has a body of plain lines: its first line is read with it.)
+                bodyLine = startsBody && info.type != 3;
                 headerDone = true;
                 if (root && loadMode == MimeLoadHeaders)
                     break;
@@ -449,7 +470,7 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
                 AddLine(text, part, info);
             }
         }
-        else if (multipart)
+        if (bodyLine && multipart)
         {
             // A boundary line may have blanks after it (padding some gateways add).
             std::string_view delimiter = text;
@@ -465,7 +486,7 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
             else if (!ranges.empty() && !ranges.back().closed)
                 ranges.back().length += static_cast<std::uint32_t>(line.size());
         }
-        else
+        else if (bodyLine)
         {
             if (part.transferEncoding != MimeEncodingBase64 || leavesBody)
                 break;

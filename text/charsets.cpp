@@ -369,6 +369,20 @@ bool WritesLettersAboveAscii(int codePage)
         return false;
     }
 }
+// Calls visit with each run of three and more 8-bit bytes of the text.
+template <typename Visit>
+void ForEachRunAboveAscii(std::string_view text, Visit visit)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80)
+            ++end;
+        if (end - at >= 3)
+            visit(text.substr(at, end - at));
+        at = end == at ? at + 1 : end;
+    }
+}
+
 bool MayReadOtherThanWestern(int codePage, int32_t confidence, std::string_view text)
 {
     constexpr int32_t kSureConfidence = 40;
@@ -385,35 +399,35 @@ bool MayReadOtherThanWestern(int codePage, int32_t confidence, std::string_view 
     // wholly above ASCII stands for it with the confidence the detector gives natural text of that
     // script (Russian comes at 28 to 30), English words beside it or not.
     std::size_t inWords = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = at;
-        while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80)
-            ++end;
-        if (end - at >= 3)
-            inWords += end - at;
-        at = end == at ? at + 1 : end;
-    }
+    ForEachRunAboveAscii(text, [&inWords](std::string_view run) { inWords += run.size(); });
     return WritesLettersAboveAscii(codePage) && inWords >= 2 * kSureHighBytes && inWords * 4 >= high * 3;
 }
 
-// The code page of an 8-bit text that names none. Well-formed UTF-8 is UTF-8. Otherwise the
-// detector's candidates, most confident first (at most five are looked at): the first that is
-// confident, fits the bytes and maps to a valid code page wins, a single-byte one other than the
-// Western ones only where the detector is sure of it. The detector guesses wildly on short texts
-// ("Caf\xE9" is UTF-8 to it, "Ni\xF1o" UTF-16): where none is taken, the text is read as
-// Windows-1252, as mail readers read unlabelled 8-bit mail.
-int DetectWithIcu(std::string_view text)
+// The bytes of a text's runs of three and more 8-bit bytes, a blank after each: the words of a
+// script written wholly above ASCII, without the ASCII text around them.
+std::string WordsAboveAscii(std::string_view text)
+{
+    std::string words;
+    ForEachRunAboveAscii(text, [&words](std::string_view run) {
+        words.append(run);
+        words.push_back(' ');
+    });
+    return words;
+}
+
+// The detector's choice for the text: the first of its candidates, most confident first (at most
+// five are looked at), that is confident, fits the bytes and maps to a valid code page, a
+// single-byte one other than the Western ones only where the detector is sure of it; 0 when
+// none is.
+int FirstFittingCandidate(std::string_view text, std::string_view judged)
 {
     // Below this the detector has only seen bytes that parse, not text that reads.
     constexpr int32_t kMinConfidence = 25;
-    constexpr int kWhenUnsure = 1252;
     constexpr std::size_t kMaxInput = 0x7FFFFFFF;
-    if (IsWellFormedUtf8(text))
-        return kCodePageUtf8;
     UErrorCode status = U_ZERO_ERROR;
     UCharsetDetector* detector = ucsdet_open(&status);
     if (U_FAILURE(status) || detector == nullptr) {
-        return kWhenUnsure;
+        return 0;
     }
     int codePage = 0;
     ucsdet_setText(detector, text.data(), static_cast<int32_t>(std::min(text.size(), kMaxInput)), &status);
@@ -424,14 +438,38 @@ int DetectWithIcu(std::string_view text)
             UErrorCode matchStatus = U_ZERO_ERROR;
             const char* name = ucsdet_getName(matches[i], &matchStatus);
             const int32_t confidence = ucsdet_getConfidence(matches[i], &matchStatus);
-            if (U_SUCCESS(matchStatus) && name != nullptr && confidence >= kMinConfidence && FitsTheBytes(name, text)) {
+            if (U_SUCCESS(matchStatus) && name != nullptr && confidence >= kMinConfidence &&
+                FitsTheBytes(name, judged)) {
                 const int candidate = CodePageOfDetectedCharset(name);
-                if (MayReadOtherThanWestern(candidate, confidence, text))
+                if (MayReadOtherThanWestern(candidate, confidence, judged))
                     codePage = candidate;
             }
         }
     }
     ucsdet_close(detector);
+    return codePage;
+}
+
+// The code page of an 8-bit text that names none. Well-formed UTF-8 is UTF-8. Otherwise the
+// detector's choice (FirstFittingCandidate). The detector weighs every byte: in English with a
+// few lines of Russian the English decides, and Russian comes out Western; so where it takes a
+// Western code page for a text whose 8-bit bytes stand in words of their own, the words alone
+// are looked at again, and a script written wholly above ASCII that they are sure of stands.
+// The detector guesses wildly on short texts ("Caf\xE9" is UTF-8 to it, "Ni\xF1o" UTF-16):
+// where none is taken, the text is read as Windows-1252, as mail readers read unlabelled 8-bit
+// mail.
+int DetectWithIcu(std::string_view text)
+{
+    constexpr int kWhenUnsure = 1252;
+    if (IsWellFormedUtf8(text))
+        return kCodePageUtf8;
+    const int codePage = FirstFittingCandidate(text, text);
+    if (codePage == 0 || codePage == 1252 || codePage == 28591 || codePage == 28605) {
+        const std::string words = WordsAboveAscii(text);
+        const int script = words.empty() ? 0 : FirstFittingCandidate(words, text);
+        if (WritesLettersAboveAscii(script))
+            return script;
+    }
     return codePage != 0 ? codePage : kWhenUnsure;
 }
 

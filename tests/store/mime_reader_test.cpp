@@ -548,9 +548,9 @@ TEST(MimeReader, FoldedFieldsReachTheMapAsTheLineStepsLeaveThem)
         " lead: x\r\n\tmore\r\nContent-Type: text/plain\r\n\r\nbody\r\n",
         "Subject: a\r\n b\r\nSUBJECT: c\r\n d\r\nContent-Type: text/plain;\r\n charset=utf-8\r\n\r\nbody\r\n",
         many + "Content-Type: text/plain\r\n\r\nbody\r\n",
-        // A tab or a blank before the colon, a line without one, a name too long to fold on the
-        // stack given in two cases.
-        "Content-Type: text/plain\r\nX-Tab\tname: v\r\nNo colon here\r\nPlain\r\nX-Sp :w\r\nX-" + std::string(70, 'N') +
+        // A tab or a blank before the colon, a name too long to fold on the stack given in two
+        // cases.
+        "Content-Type: text/plain\r\nX-Tab\tname: v\r\nX-Sp :w\r\nX-" + std::string(70, 'N') +
             ": long\r\nx-" + std::string(70, 'n') + ":again\r\n\r\nbody\r\n",
     };
     const auto fields = [](const CMimePart& part) {
@@ -592,6 +592,68 @@ TEST(MimeReader, FoldedFieldsReachTheMapAsTheLineStepsLeaveThem)
             CMimeMessage fromText;
             ASSERT_TRUE(fromText.LoadFromText(block.c_str(), folder.Text(), mode));
             EXPECT_EQ(fields(fromText), expected) << "text, mode " << mode;
+        }
+    }
+}
+
+// A line that is no field (no colon, and no blank or TAB first) ends the header block where it
+// stands and is the body's first line, as Python's email reads it; a line that continues one
+// longer than the line buffer is still part of the field, and a misplaced mailbox separator line
+// is passed over.
+TEST(MimeReader, ALineThatIsNoFieldStartsTheBody)
+{
+    const std::string longValue(60000, 's');
+    struct Case
+    {
+        std::string message;
+        std::string shape;
+        std::string plain;
+        std::string html;
+        std::string subject; // the root's Subject after the load
+    };
+    const Case cases[] = {
+        {"From: a\r\nSubject: s\r\nbody line\r\nmore\r\n", "0", "body line\r\nmore\r\n", "", "s"},
+        {"From: a\r\nSubject: s\r\nbody line\r\n\r\nmore\r\n", "0", "body line\r\n\r\nmore\r\n", "", "s"},
+        {"From: a\r\nbody: x\r\nSubject: s\r\n\r\nb\r\n", "0", "b\r\n", "", "s"}, // a field after all
+        {"From: a\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\naGVsbG8g\r\nd29ybGQ=\r\n", "0",
+         "hello world", "", ""},
+        {"From: a\r\nMIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=\"b\"\r\n\r\n--b\r\n"
+         "Content-Type: text/plain\r\n\r\nplain\r\n\r\n--b\r\nContent-Type: text/html\r\nJunk html\r\n\r\n--b--\r\n",
+         "2(0,1)", "plain\r\n", "Junk html\r\n", ""},
+        {"From: a\r\nContent-Type: multipart/mixed; boundary=b\r\n--b\r\nContent-Type: text/plain\r\n\r\nx\r\n--b--\r\n",
+         "3(0)", "x", "", ""},
+        {"From: a\r\nFrom b Mon Dec 07 10:00:00 2026\r\nSubject: s\r\n\r\nb\r\n", "0", "b\r\n", "", "s"},
+        {"From: a\r\nSubject: " + longValue + "\r\nTo: t\r\n\r\nb\r\n", "0", "b\r\n", "", ""},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message.substr(0, 200));
+        CMimeMessage byFile;
+        CMimeMessage byText;
+        LoadFromFileAndText(c.message, folder, byFile, byText);
+        for (const CMimeMessage* message : {&byFile, &byText})
+        {
+            EXPECT_EQ(Shape(*message), c.shape);
+            EXPECT_EQ(Utf8(message->plainText), c.plain);
+            EXPECT_EQ(Utf8(message->htmlText), c.html);
+            std::string value;
+            if (!c.subject.empty())
+            {
+                EXPECT_TRUE(message->FindHeaderValue(*message, "subject", value, false));
+                EXPECT_EQ(value, c.subject);
+            }
+            for (const auto& [key, field] : message->headerMap)
+                EXPECT_TRUE(field.name.find(' ') == std::string::npos || key.starts_with("from b")) << key;
+            EXPECT_FALSE(message->headerMap.contains("body line"));
+            EXPECT_FALSE(message->headerMap.contains("junk html"));
+        }
+        // The long Subject reaches past the file's line buffer: its rest is no body line.
+        if (c.message.find(longValue) != std::string::npos)
+        {
+            std::string to;
+            EXPECT_TRUE(byFile.FindHeaderValue(byFile, "to", to, false));
+            EXPECT_EQ(to, "t");
         }
     }
 }

@@ -336,7 +336,7 @@ TEST(DetectCodePage, OtherCodePagesWhereTheDetectorIsSure)
 }
 
 // Natural paragraphs of scripts written wholly above ASCII (Russian in Windows-1251 and KOI8-R,
-// Greek in Windows-1253), named by no charset, read as written: the detector's confidence in
+// Greek in Windows-1253), alone or as a line among English ones, named by no charset, read as written: the detector's confidence in
 // them is lower than in Western text, but no Western text is made of 8-bit letters.
 TEST(DetectCodePage, NaturalTextOfOtherScriptsReadsAsWritten)
 {
@@ -366,12 +366,26 @@ TEST(DetectCodePage, NaturalTextOfOtherScriptsReadsAsWritten)
     std::u16string report;
     for (int i = 0; i < 3; ++i)
         report += u"\u0414\u043E\u0431\u0440\u044B\u0439 \u0434\u0435\u043D\u044C! \u0412\u044B\u0441\u044B\u043B\u0430\u044E \u0432\u0430\u043C \u043E\u0442\u0447\u0451\u0442 \u0437\u0430 \u043A\u0432\u0430\u0440\u0442\u0430\u043B. \u041F\u043E\u0436\u0430\u043B\u0443\u0439\u0441\u0442\u0430, \u043F\u043E\u0441\u043C\u043E\u0442\u0440\u0438\u0442\u0435 \u0446\u0438\u0444\u0440\u044B \u0438 \u043D\u0430\u043F\u0438\u0448\u0438\u0442\u0435, \u0435\u0441\u043B\u0438 \u0431\u0443\u0434\u0443\u0442 \u0432\u043E\u043F\u0440\u043E\u0441\u044B. \u0412\u0441\u0442\u0440\u0435\u0447\u0430 \u043F\u0435\u0440\u0435\u043D\u043E\u0441\u0438\u0442\u0441\u044F \u043D\u0430 \u0447\u0435\u0442\u0432\u0435\u0440\u0433, \u0432 \u0442\u0440\u0438 \u0447\u0430\u0441\u0430. \u0421 \u0443\u0432\u0430\u0436\u0435\u043D\u0438\u0435\u043C, \u0418\u0432\u0430\u043D \u041F\u0435\u0442\u0440\u043E\u0432.\r\n";
+    // A server's bounce: English, with one line of Russian, which the detector alone reads as
+    // Western for the English around it.
+    const std::u16string bounce =
+        u"This is the mail system at host mx.example.ru.\r\n\r\nI'm sorry to have to inform you that your "
+        u"message could not be delivered to one or more recipients. It's attached below.\r\n\r\nFor further "
+        u"assistance, please send mail to postmaster.\r\n\r\nIf you do so, please include this problem report. "
+        u"You can delete your own text from the attached returned message.\r\n\r\n"
+        u"\u042D\u0442\u043E \u0441\u043E\u043E\u0431\u0449\u0435\u043D\u0438\u0435 \u0441\u043E\u0437\u0434"
+        u"\u0430\u043D\u043E \u0430\u0432\u0442\u043E\u043C\u0430\u0442\u0438\u0447\u0435\u0441\u043A\u0438 "
+        u"\u043F\u043E\u0447\u0442\u043E\u0432\u043E\u0439 \u0441\u0438\u0441\u0442\u0435\u043C\u043E\u0439, "
+        u"\u043E\u0442\u0432\u0435\u0447\u0430\u0442\u044C \u043D\u0430 \u043D\u0435\u0433\u043E \u043D\u0435 "
+        u"\u043D\u0443\u0436\u043D\u043E.\r\n\r\n<user@example.ru>: host mx.example.ru said: 550 no such user "
+        u"here (in reply to RCPT TO command)\r\n";
     struct Row
     {
         const std::u16string& text;
         int codePage;
     };
-    for (const Row& row : {Row{russian, 1251}, Row{russian, 20866}, Row{report, 1251}, Row{report, 20866}, Row{greek, 1253}})
+    for (const Row& row : {Row{russian, 1251}, Row{russian, 20866}, Row{report, 1251}, Row{report, 20866}, Row{greek, 1253},
+                           Row{bounce, 20866}, Row{bounce, 1251}})
     {
         const std::string bytes = WideToNarrow(row.text, row.codePage, 65001);
         const int codePage = DetectCodePage(bytes, false);
