@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <climits>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/peimage.h"
 #include "platform/programversion.h"
@@ -12,11 +15,16 @@
 
 namespace {
 
+// The program's own file is found through the link's target, as the module's path is: a stat of
+// the link itself names the loader's file where a tool (a debugger, valgrind) runs the program.
 bool IsOwnExecutable(const std::string& path)
 {
+    char target[PATH_MAX + 1];
+    const ssize_t length = ::readlink("/proc/self/exe", target, PATH_MAX);
+    target[length > 0 ? length : 0] = '\0';
     struct stat own {}, other {};
-    return ::stat("/proc/self/exe", &own) == 0 && ::stat(path.c_str(), &other) == 0 && own.st_dev == other.st_dev &&
-           own.st_ino == other.st_ino;
+    const bool found = (length > 0 && ::stat(target, &own) == 0) || ::stat("/proc/self/exe", &own) == 0;
+    return found && ::stat(path.c_str(), &other) == 0 && own.st_dev == other.st_dev && own.st_ino == other.st_ino;
 }
 
 std::string BlockOf(const char16_t* fileName)
