@@ -168,7 +168,7 @@ void cwtResults::OpenResults()
     m_calls.Call([&] {
         if (m_counters.CurrentScan)
             input.Scan = *m_counters.CurrentScan;
-        m_actions.OpenResults(input);
+        m_actions.OpenResults(std::move(input));
     });
 }
 

@@ -46,7 +46,7 @@ STR_RESULTS_INPUT GroupedInput()
 std::vector<std::u16string> Paths(const CResultsList& list)
 {
     std::vector<std::u16string> paths;
-    for (const STR_RESULTS_ROW& row : list.m_Rows)
+    for (const STR_FILE_ITEM& row : list.m_Rows)
         paths.push_back(row.FilePath);
     return paths;
 }
@@ -568,18 +568,18 @@ TEST(ResultsList, ActingOnCollapsedGroupsOpensThemAsOpeningEachInTurnWould)
         CResultsList inTurn = list;
         for (const int32_t row : selected) {
             // The row of the same message in the other list, found again after each expansion.
-            const int32_t id = list.m_Rows[static_cast<size_t>(row)].RowId;
+            const int32_t id = list.m_Rows.Ids()[static_cast<size_t>(row)];
             for (int32_t at = 0; at < static_cast<int32_t>(inTurn.m_Rows.size()); ++at) {
-                if (inTurn.m_Rows[static_cast<size_t>(at)].RowId == id && !inTurn.m_Rows[static_cast<size_t>(at)].IsExpanded)
+                if (inTurn.m_Rows.Ids()[static_cast<size_t>(at)] == id && !inTurn.m_Rows[static_cast<size_t>(at)].IsExpanded)
                     inTurn.ExpandGroup(at);
             }
         }
         RecordingActions actions;
         list.ApplyToSelection(ResultsCmd::ToggleHighlight, actions, true);
-        const auto ids = [](const std::vector<STR_RESULTS_ROW>& rows) {
+        const auto ids = [](const CResultsRows& rows) {
             std::vector<std::pair<int32_t, bool>> out;
-            for (const STR_RESULTS_ROW& row : rows)
-                out.emplace_back(row.RowId, row.IsExpanded);
+            for (size_t i = 0; i < rows.size(); ++i)
+                out.emplace_back(rows.Ids()[i], rows[i].IsExpanded);
             return out;
         };
         EXPECT_EQ(ids(list.m_Rows), ids(inTurn.m_Rows));
