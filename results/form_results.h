@@ -82,8 +82,10 @@ class FormResults final : public QMainWindow, private IResultsActions
     void ShowMenuHelp(int32_t id);
     // Selects rows by position as a user's click would.
     void SelectRowsForTest(const std::vector<int32_t>& rows);
-    // From how many rows on a sort and the file check run on another thread.
-    void SetRowsDoneApart(int32_t rows) { m_nRowsDoneApart = rows; }
+    // From how many rows on the windows opened from now on sort and check their files on another
+    // thread (tests give a short list a long one's ways).
+    static void SetRowsDoneApart(int32_t rows) { s_nRowsDoneApart = rows; }
+    static int32_t RowsDoneApart() { return s_nRowsDoneApart; }
     // Whether a sort or a file check is still running apart.
     bool IsWorkingApart() const { return m_nSortTicket != 0 || m_bChecking; }
 
@@ -149,7 +151,8 @@ class FormResults final : public QMainWindow, private IResultsActions
     bool m_bResetting = false; // the columns are being rebuilt: their widths are not the user's
     // A sort or a file check of this many rows or more runs on another thread: a sort of 200,000
     // rows by their subjects, or a look at as many files, would hold the window for a second.
-    int32_t m_nRowsDoneApart = 5000;
+    static inline int32_t s_nRowsDoneApart = 5000;
+    const int32_t m_nRowsDoneApart = s_nRowsDoneApart;
     uint64_t m_nSortTicket = 0; // the sort running apart (0: none); an older one's answer is dropped
     bool m_bChecking = false;   // a file check runs apart
     bool m_bSelectFirstRow = false; // the first row is selected once the rows are sorted
