@@ -14,6 +14,7 @@
 // find). After the table, the growth of each figure from n to 2n rows: about 2 for work linear in
 // the rows. The preview pane is off: its own figures are preview_window_bench's.
 // Runs under the offscreen platform unless a display is named.
+#include "bench/support/window_thread.h"
 #include "controls/window_services.h"
 #include "engine/prvx_app.h"
 #include "engine/results_commands.h"
@@ -38,40 +39,7 @@
 
 namespace {
 
-// Processor time the calling thread has used.
-qint64 ThreadTimeNs()
-{
-    timespec time{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return static_cast<qint64>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
-
-// Processor time the window's thread has spent handling events (outermost events only), the
-// benchmark's own ticks left out.
-qint64 g_eventsNs = 0;
-const QObject* g_ticker = nullptr;
-
-class TimedApplication final : public QApplication
-{
-  public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        if (m_depth++ > 0 || receiver == g_ticker) {
-            const bool handled = QApplication::notify(receiver, event);
-            --m_depth;
-            return handled;
-        }
-        const qint64 before = ThreadTimeNs();
-        const bool handled = QApplication::notify(receiver, event);
-        g_eventsNs += ThreadTimeNs() - before;
-        --m_depth;
-        return handled;
-    }
-
-  private:
-    int m_depth = 0;
-};
+CTimedApplication* g_application = nullptr;
 
 struct Figures
 {
@@ -101,11 +69,11 @@ Figures Measure(const std::function<void()>& request, const std::function<bool()
         lastTick = now;
         lastCpu = cpu;
     });
-    g_ticker = &ticker;
+    g_application->Ignore(&ticker);
     clock.start();
     ticker.start();
     const qint64 startCpu = ThreadTimeNs();
-    const qint64 startEvents = g_eventsNs;
+    const qint64 startEvents = g_application->EventsNs();
     request();
     const qint64 requestCpu = ThreadTimeNs() - startCpu;
     // The request runs outside the event loop, as a click's handling would hold it.
@@ -133,8 +101,8 @@ Figures Measure(const std::function<void()>& request, const std::function<bool()
     while (clock.nsecsElapsed() - settled < 300'000'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     ticker.stop();
-    g_ticker = nullptr;
-    figures.busyMs = static_cast<double>(requestCpu + g_eventsNs - startEvents) / 1e6;
+    g_application->Ignore(nullptr);
+    figures.busyMs = static_cast<double>(requestCpu + g_application->EventsNs() - startEvents) / 1e6;
     figures.longestGapMs = std::max(0.0, static_cast<double>(longest) / 1e6 - 1.0);
     figures.longestStepMs = static_cast<double>(longestCpu) / 1e6;
     return figures;
@@ -317,7 +285,8 @@ int main(int argc, char** argv)
     for (const char* folder : {"/platform", "/data", "/config", "/f0", "/f1", "/f2", "/f3"})
         std::filesystem::create_directories(root + folder);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    TimedApplication app(argc, argv);
+    CTimedApplication app(argc, argv);
+    g_application = &app;
     InstallWindowServices();
     theApp.m_Settings.m_productName = u"ParvexResultsWindowBench";
     theApp.m_bDisplayOriginals = true;

@@ -101,29 +101,19 @@ CResultsList& CResultsList::operator=(const CResultsList& other)
 }
 
 CResultsList::CResultsList(CResultsList&& other) noexcept
-    : m_Rows(std::move(other.m_Rows)), m_HiddenRows(std::move(other.m_HiddenRows)),
-      m_nDuplicates(other.m_nDuplicates), m_nOriginals(other.m_nOriginals), m_Scan(std::move(other.m_Scan)),
-      m_bGrouped(other.m_bGrouped), m_nSortOrder(other.m_nSortOrder), m_nSortKey(other.m_nSortKey),
-      m_bShowColumnSize(other.m_bShowColumnSize), m_bShowColumnPriority(other.m_bShowColumnPriority),
-      m_bShowColumnStatus(other.m_bShowColumnStatus), m_nSizeColumn(other.m_nSizeColumn),
-      m_nPriorityColumn(other.m_nPriorityColumn), m_nStatusColumn(other.m_nStatusColumn),
-      m_pItems(std::move(other.m_pItems)), m_Selected(std::move(other.m_Selected)), m_nSelected(other.m_nSelected),
-      m_nFocusId(other.m_nFocusId), m_nLayout(other.m_nLayout), m_nActions(other.m_nActions)
 {
-    Rebind();
-    other.m_pItems = std::make_shared<std::vector<STR_FILE_ITEM>>();
-    other.m_Rows.m_ids.clear();
-    other.m_HiddenRows.m_ids.clear();
-    other.m_Selected.clear();
-    other.m_nSelected = 0;
-    other.m_nFocusId = -1;
-    other.Rebind();
+    TakeFrom(other);
 }
 
 CResultsList& CResultsList::operator=(CResultsList&& other) noexcept
 {
-    if (this == &other)
-        return *this;
+    if (this != &other)
+        TakeFrom(other);
+    return *this;
+}
+
+void CResultsList::TakeFrom(CResultsList& other) noexcept
+{
     m_Rows = std::move(other.m_Rows);
     m_HiddenRows = std::move(other.m_HiddenRows);
     m_nDuplicates = other.m_nDuplicates;
@@ -145,6 +135,7 @@ CResultsList& CResultsList::operator=(CResultsList&& other) noexcept
     m_nLayout = other.m_nLayout;
     m_nActions = other.m_nActions;
     Rebind();
+    // The list moved from is an empty list.
     other.m_pItems = std::make_shared<std::vector<STR_FILE_ITEM>>();
     other.m_Rows.m_ids.clear();
     other.m_HiddenRows.m_ids.clear();
@@ -152,7 +143,6 @@ CResultsList& CResultsList::operator=(CResultsList&& other) noexcept
     other.m_nSelected = 0;
     other.m_nFocusId = -1;
     other.Rebind();
-    return *this;
 }
 
 void CResultsList::Rebind()

@@ -262,6 +262,7 @@ private:
     int32_t RowOfId(int32_t id) const;
     void Select(int32_t id, bool selected);
     void Rebind();
+    void TakeFrom(CResultsList& other) noexcept;
 
     // Every record by identity; shared with the sorts and file checks made apart.
     std::shared_ptr<std::vector<STR_FILE_ITEM>> m_pItems;
