@@ -102,10 +102,7 @@ Figures Show(cwbPreviewPaneClass& pane, TimedPageMaker& maker, const std::u16str
                  });
     });
     QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 longest = 0;
-    qint64 lastCpu = ThreadTimeNs();
-    qint64 longestCpu = 0;
+    CThreadSteps steps;
     qint64 lastEvents = g_application->EventsNs();
     qint64 longestEvents = 0;
     QTimer ticker;
@@ -113,13 +110,9 @@ Figures Show(cwbPreviewPaneClass& pane, TimedPageMaker& maker, const std::u16str
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        const qint64 cpu = ThreadTimeNs();
-        longest = std::max(longest, now - lastTick);
-        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        steps.Step(now);
         // The tick's own handling has begun and is not counted.
         longestEvents = std::max(longestEvents, g_application->EventsNs() - lastEvents);
-        lastTick = now;
-        lastCpu = cpu;
         lastEvents = g_application->EventsNs();
         if (figures.madeMs == 0 && !pane.Core().IsPreparingPage())
             figures.madeMs = static_cast<double>(now) / 1e6;
@@ -132,12 +125,9 @@ Figures Show(cwbPreviewPaneClass& pane, TimedPageMaker& maker, const std::u16str
     pane.Navigate(path);
     const qint64 after = clock.nsecsElapsed();
     const qint64 afterCpu = ThreadTimeNs();
-    longest = std::max(longest, after - lastTick);
-    longestCpu = std::max(longestCpu, afterCpu - lastCpu);
+    steps.Step(after);
     // The request runs outside any event here, as a key's handling would hold it.
     longestEvents = std::max(longestEvents, g_application->EventsNs() - lastEvents + (afterCpu - beforeCpu));
-    lastTick = after;
-    lastCpu = afterCpu;
     lastEvents = g_application->EventsNs();
     figures.navigateMs = static_cast<double>(after - before) / 1e6;
     if (!RunUntil([&] { return loaded; }, 120000))
@@ -148,8 +138,8 @@ Figures Show(cwbPreviewPaneClass& pane, TimedPageMaker& maker, const std::u16str
     ticker.stop();
     QObject::disconnect(connection);
     // The ticker's own interval is not time the window was held.
-    figures.longestGapMs = std::max(0.0, static_cast<double>(longest) / 1e6 - 1.0);
-    figures.longestBusyMs = static_cast<double>(longestCpu) / 1e6;
+    figures.longestGapMs = steps.LongestGapMs(1.0);
+    figures.longestBusyMs = steps.LongestStepMs();
     figures.longestEventsMs = static_cast<double>(longestEvents) / 1e6;
     figures.handOverMs = maker.lastHandOverMs;
     return figures;

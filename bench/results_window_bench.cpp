@@ -54,21 +54,11 @@ Figures Measure(const std::function<void()>& request, const std::function<bool()
 {
     Figures figures;
     QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 longest = 0;
-    qint64 lastCpu = ThreadTimeNs();
-    qint64 longestCpu = 0;
+    CThreadSteps steps;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        const qint64 cpu = ThreadTimeNs();
-        longest = std::max(longest, now - lastTick);
-        longestCpu = std::max(longestCpu, cpu - lastCpu);
-        lastTick = now;
-        lastCpu = cpu;
-    });
+    QObject::connect(&ticker, &QTimer::timeout, [&] { steps.Step(clock.nsecsElapsed()); });
     g_application->Ignore(&ticker);
     clock.start();
     ticker.start();
@@ -77,18 +67,14 @@ Figures Measure(const std::function<void()>& request, const std::function<bool()
     request();
     const qint64 requestCpu = ThreadTimeNs() - startCpu;
     // The request runs outside the event loop, as a click's handling would hold it.
-    longest = std::max(longest, clock.nsecsElapsed() - lastTick);
-    longestCpu = std::max(longestCpu, ThreadTimeNs() - lastCpu);
-    lastTick = clock.nsecsElapsed();
-    lastCpu = ThreadTimeNs();
+    steps.Step(clock.nsecsElapsed());
     // The look for the answer is the benchmark's own work: it counts in no step and not as busy.
     const auto look = [&] {
         const qint64 cpu = ThreadTimeNs();
         const qint64 wall = clock.nsecsElapsed();
         const bool found = answered();
-        const qint64 spent = ThreadTimeNs() - cpu;
-        lastCpu += spent;
-        lastTick += clock.nsecsElapsed() - wall;
+        steps.lastCpu += ThreadTimeNs() - cpu;
+        steps.lastTick += clock.nsecsElapsed() - wall;
         return found;
     };
     bool found = false;
@@ -103,8 +89,8 @@ Figures Measure(const std::function<void()>& request, const std::function<bool()
     ticker.stop();
     g_application->Ignore(nullptr);
     figures.busyMs = static_cast<double>(requestCpu + g_application->EventsNs() - startEvents) / 1e6;
-    figures.longestGapMs = std::max(0.0, static_cast<double>(longest) / 1e6 - 1.0);
-    figures.longestStepMs = static_cast<double>(longestCpu) / 1e6;
+    figures.longestGapMs = steps.LongestGapMs(1.0);
+    figures.longestStepMs = steps.LongestStepMs();
     return figures;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+
 #include <time.h>
 
 // Processor time the calling thread has used.
@@ -43,4 +45,28 @@ class CTimedApplication final : public QApplication
     int m_depth = 0;
     qint64 m_eventsNs = 0;
     const QObject* m_ignored = nullptr;
+};
+
+// The steps of the window's thread between the ticks of a timer: the longest processor time the
+// thread used between two ticks (the longest it could not answer a key) and the longest gap in
+// wall time (the machine's other work added).
+struct CThreadSteps
+{
+    qint64 lastTick = 0; // wall time of the last tick
+    qint64 lastCpu = ThreadTimeNs();
+    qint64 longestGap = 0;
+    qint64 longestCpu = 0;
+
+    // A step ends at this wall time.
+    void Step(qint64 now)
+    {
+        const qint64 cpu = ThreadTimeNs();
+        longestGap = std::max(longestGap, now - lastTick);
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        lastTick = now;
+        lastCpu = cpu;
+    }
+    // The longest gap less the ticker's own interval, and the longest step, in milliseconds.
+    double LongestGapMs(double intervalMs) const { return std::max(0.0, static_cast<double>(longestGap) / 1e6 - intervalMs); }
+    double LongestStepMs() const { return static_cast<double>(longestCpu) / 1e6; }
 };
