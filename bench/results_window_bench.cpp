@@ -281,9 +281,9 @@ int main(int argc, char** argv)
     theApp.m_strResultsFontName = u"Tahoma";
     theApp.m_Settings.SetInt(u"Results", u"ShowPreviewPane", 0);
 
-    // A small window first: the process's first window brings in the fonts, styles and the web
-    // engine, whatever its rows.
-    Run(root, 100);
+    // A window first, long enough to sort apart: the process's first window brings in the fonts,
+    // styles, the web engine and the threads that work apart, whatever its rows.
+    Run(root, FormResults::RowsDoneApart());
     // Each figure is the median of the rounds: the machine's other work moves single runs.
     std::vector<SizeFigures> runs[2];
     for (int round = 0; round < rounds; ++round) {
