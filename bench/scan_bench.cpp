@@ -22,7 +22,7 @@
 // 3 by default), as does the reference: each reports its run of least processor time. BM_WholeProcessAgainstGMime times whole
 // processes instead, wall time: prvx-scan against the GMime reference program gmime_parse (built
 // beside the benchmark) on the 10,000 small messages. BM_DeleteDuplicates deletes every duplicate
-// of a realistic store of 20,000 and of 40,000 messages, each made anew (see there).
+// of a realistic store of 20,000 and of 40,000 messages in two folders, each made anew (see there).
 #include "bench/realistic_messages.h"
 #include "bench/support/child_run.h"
 #include "tests/support/xorshift_random.h"
@@ -55,7 +55,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFolderSize = 10000;  // messages per store folder
+constexpr int kFolderSize = 10000;  // messages per store folder, unless a store is made otherwise
 
 // The madvise calls of a run and the bytes they named (bench/support/madvise_count.cpp).
 struct STR_MADVISE_COUNT {
@@ -177,7 +177,7 @@ std::string RealisticMessage(CXorShiftRandom& random, int number, const std::vec
 // A store of the given number of messages under a platform root in a temporary folder.
 class CBenchStore {
 public:
-    CBenchStore(int messages, int corpus) : m_messages(messages)
+    CBenchStore(int messages, int corpus, int folderSize = kFolderSize) : m_messages(messages)
     {
         char pattern[] = "/tmp/prvx-scan-bench-XXXXXX";
         if (::mkdtemp(pattern) == nullptr)
@@ -185,7 +185,7 @@ public:
         m_folder = pattern;
         CXorShiftRandom random(kBenchSeed);
         std::vector<fs::path> made;
-        const int folders = (messages + kFolderSize - 1) / kFolderSize;
+        const int folders = (messages + folderSize - 1) / folderSize;
         std::vector<std::string> arguments{m_folder + "/root"};
         for (int f = 0; f < folders; ++f) {
             const std::string name = "Bench" + std::to_string(f + 1);
@@ -194,8 +194,8 @@ public:
             arguments.push_back("--import");
             arguments.push_back(name + "=" + directory.string());
             m_folderNames.push_back(name);
-            for (int i = 0; i < kFolderSize && f * kFolderSize + i < messages; ++i) {
-                const int number = f * kFolderSize + i;
+            for (int i = 0; i < folderSize && f * folderSize + i < messages; ++i) {
+                const int number = f * folderSize + i;
                 // One in ten is a copy of an earlier message of this folder or of another.
                 std::string text;
                 if (corpus == kRealisticMail) {
@@ -576,16 +576,17 @@ void Sizes(benchmark::internal::Benchmark* benchmark)
 
 // Deleting every duplicate of a store through prvx-scan (--action delete, to the trash of the
 // store's own data folder), the store made anew for each run: the time of the whole run, which
-// is the scan and one move into the trash (with its record) a duplicate. Reported: the deletions,
-// and the wall and processor time a deletion beyond the scan's own (the same store's display
-// scan, run first).
+// is the scan and one move into the trash (with its record) a duplicate. The store's two folders
+// grow with it, as a user's do: a deletion's cost must not grow with its folder. Reported: the
+// deletions, and the wall and processor time a deletion beyond the scan's own (the same store's
+// display scan, run first).
 void BM_DeleteDuplicates(benchmark::State& state)
 {
     PinToOneProcessor();
     const int messages = static_cast<int>(state.range(0));
     double deleted = 0, deleteMs = 0, deleteCpuMs = 0;
     for (auto _ : state) {
-        CBenchStore store(messages, kRealisticMail);
+        CBenchStore store(messages, kRealisticMail, messages / 2);
         if (!store.m_ready) {
             state.SkipWithError("the store could not be made");
             return;
