@@ -20,6 +20,7 @@
 #include "engine/results_commands.h"
 #include "results/form_results.h"
 #include "results/results_list.h"
+#include "tests/support/xorshift_random.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -106,13 +107,8 @@ const char* const kWords[] = {"report", "meeting", "invoice", "holiday", "update
 STR_RESULTS_INPUT MakeRows(const std::string& folder, int rows)
 {
     STR_RESULTS_INPUT input;
-    uint32_t state = 0x9E3779B9u;
-    const auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
+    CXorShiftRandom random(0x9E3779B9u);
+    const auto next = [&random] { return random.Next(); };
     input.Items.reserve(static_cast<size_t>(rows));
     std::vector<STR_FILE_ITEM> originals;
     int made = 0;
