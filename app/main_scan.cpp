@@ -544,13 +544,13 @@ void CMainScan::CommitStoreChanges()
     ::CommitStoreChanges(m_dialog.Store(), theApp.m_strErrorsFile, &m_lockWait);
 }
 
-void CMainScan::OpenResults(const STR_RESULTS_INPUT& input)
+void CMainScan::OpenResults(STR_RESULTS_INPUT input)
 {
     if (m_bEnding)
         return;
     ++m_nResultsOpened;
     if (m_OpenResults)
-        m_OpenResults(input);
+        m_OpenResults(std::move(input));
 }
 
 // --- Summary -------------------------------------------------------------------------------

@@ -91,7 +91,7 @@ public:
     // Ending the session closes the prompts still open. m_OpenResults opens the results window.
     // Without them every duplicate to ask about is skipped and the results window is only counted.
     std::function<QWidget*(const STR_FILE_ITEM&, const std::function<void(int32_t)>&)> m_Prompt;
-    std::function<void(const STR_RESULTS_INPUT&)> m_OpenResults;
+    std::function<void(STR_RESULTS_INPUT)> m_OpenResults;
     int32_t m_nResultsOpened = 0;
     // Called when a scan has just returned, before its presses are let through and the controls
     // are enabled again (what a user does in that moment).
@@ -119,7 +119,7 @@ public:
     int32_t MarkMessage(const STR_FILE_ITEM& item) override;
     void CommitStoreChanges() override;
     void ActionsPending(size_t pending, int32_t mode) override;
-    void OpenResults(const STR_RESULTS_INPUT& input) override;
+    void OpenResults(STR_RESULTS_INPUT input) override;
 
 signals:
     // The worker of the last scan is done (its deletions carried out); queued to the GUI thread.

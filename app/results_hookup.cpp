@@ -56,7 +56,7 @@ void HookResultsWindows(FormPrvx& dialog)
 {
     QPointer<FormPrvx> guard(&dialog);
     QObject::connect(&dialog.Scan(), &CMainScan::WorkerFinished, &dialog, [guard] { GiveBackMemoryWhenIdle(guard); });
-    dialog.Scan().m_OpenResults = [guard](const STR_RESULTS_INPUT& input) {
+    dialog.Scan().m_OpenResults = [guard](STR_RESULTS_INPUT input) {
         STR_RESULTS_HOST host;
         // A window that outlives the dialog changes nothing in the store.
         host.MarkMessage = [guard](const STR_FILE_ITEM& item) { return guard ? guard->Scan().MarkMessage(item) : 0; };
@@ -68,7 +68,7 @@ void HookResultsWindows(FormPrvx& dialog)
             if (guard)
                 guard->Scan().CommitStoreChanges();
         };
-        FormResults* window = OpenResultsWindow(input, std::move(host));
+        FormResults* window = OpenResultsWindow(std::move(input), std::move(host));
         if (guard)
             QObject::connect(window, &QObject::destroyed, guard.data(), [guard] { GiveBackMemoryWhenIdle(guard); });
     };

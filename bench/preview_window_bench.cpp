@@ -15,6 +15,7 @@
 // step of a resize of the pane.
 // Runs under the offscreen platform unless a display is named.
 #include "preview_messages.h"
+#include "bench/support/window_thread.h"
 
 #include "controls/window_services.h"
 #include "results/message_preview.h"
@@ -40,38 +41,7 @@ namespace {
 
 using namespace preview_bench;
 
-// Processor time the calling thread has used.
-qint64 ThreadTimeNs()
-{
-    timespec time{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return static_cast<qint64>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
-
-// Processor time the window's thread has spent handling events (outermost events only).
-qint64 g_eventsNs = 0;
-
-class TimedApplication final : public QApplication
-{
-  public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        if (m_depth++ > 0) {
-            const bool handled = QApplication::notify(receiver, event);
-            --m_depth;
-            return handled;
-        }
-        const qint64 before = ThreadTimeNs();
-        const bool handled = QApplication::notify(receiver, event);
-        g_eventsNs += ThreadTimeNs() - before;
-        --m_depth;
-        return handled;
-    }
-
-  private:
-    int m_depth = 0;
-};
+CTimedApplication* g_application = nullptr;
 
 // The pane's page maker, timing the hand-over of each finished page on the window's thread
 // (the host takes the page, draws its header lines and gives the view its address).
@@ -132,25 +102,18 @@ Figures Show(cwbPreviewPaneClass& pane, TimedPageMaker& maker, const std::u16str
                  });
     });
     QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 longest = 0;
-    qint64 lastCpu = ThreadTimeNs();
-    qint64 longestCpu = 0;
-    qint64 lastEvents = g_eventsNs;
+    CThreadSteps steps;
+    qint64 lastEvents = g_application->EventsNs();
     qint64 longestEvents = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        const qint64 cpu = ThreadTimeNs();
-        longest = std::max(longest, now - lastTick);
-        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        steps.Step(now);
         // The tick's own handling has begun and is not counted.
-        longestEvents = std::max(longestEvents, g_eventsNs - lastEvents);
-        lastTick = now;
-        lastCpu = cpu;
-        lastEvents = g_eventsNs;
+        longestEvents = std::max(longestEvents, g_application->EventsNs() - lastEvents);
+        lastEvents = g_application->EventsNs();
         if (figures.madeMs == 0 && !pane.Core().IsPreparingPage())
             figures.madeMs = static_cast<double>(now) / 1e6;
     });
@@ -162,13 +125,10 @@ Figures Show(cwbPreviewPaneClass& pane, TimedPageMaker& maker, const std::u16str
     pane.Navigate(path);
     const qint64 after = clock.nsecsElapsed();
     const qint64 afterCpu = ThreadTimeNs();
-    longest = std::max(longest, after - lastTick);
-    longestCpu = std::max(longestCpu, afterCpu - lastCpu);
+    steps.Step(after);
     // The request runs outside any event here, as a key's handling would hold it.
-    longestEvents = std::max(longestEvents, g_eventsNs - lastEvents + (afterCpu - beforeCpu));
-    lastTick = after;
-    lastCpu = afterCpu;
-    lastEvents = g_eventsNs;
+    longestEvents = std::max(longestEvents, g_application->EventsNs() - lastEvents + (afterCpu - beforeCpu));
+    lastEvents = g_application->EventsNs();
     figures.navigateMs = static_cast<double>(after - before) / 1e6;
     if (!RunUntil([&] { return loaded; }, 120000))
         std::fprintf(stderr, "the page never loaded\n");
@@ -178,8 +138,8 @@ Figures Show(cwbPreviewPaneClass& pane, TimedPageMaker& maker, const std::u16str
     ticker.stop();
     QObject::disconnect(connection);
     // The ticker's own interval is not time the window was held.
-    figures.longestGapMs = std::max(0.0, static_cast<double>(longest) / 1e6 - 1.0);
-    figures.longestBusyMs = static_cast<double>(longestCpu) / 1e6;
+    figures.longestGapMs = steps.LongestGapMs(1.0);
+    figures.longestBusyMs = steps.LongestStepMs();
     figures.longestEventsMs = static_cast<double>(longestEvents) / 1e6;
     figures.handOverMs = maker.lastHandOverMs;
     return figures;
@@ -252,7 +212,8 @@ int main(int argc, char** argv)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking", 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    TimedApplication app(argc, argv);
+    CTimedApplication app(argc, argv);
+    g_application = &app;
     InstallWindowServices();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
 

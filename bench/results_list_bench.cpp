@@ -54,7 +54,7 @@ void ApplyOverCollapsedGroups(benchmark::State& state, int32_t command)
         CResultsList list = collapsed;
         state.ResumeTiming();
         list.ApplyToSelection(command, actions, true);
-        benchmark::DoNotOptimize(list.m_Rows.data());
+        benchmark::DoNotOptimize(list.m_Rows.Ids().data());
     }
 }
 

@@ -9,7 +9,9 @@
 // Each run is a child process; reported: messages and megabytes per second, the child's peak
 // memory and that memory per message kept for comparison, and the share of the scan time spent on
 // comparison keys against the rest of the per-message work (opening the message files, store
-// properties, settings writes, progress, ...). Where GMime is found at build time, the same run also times a reference: GMime
+// properties, settings writes, progress, ...), and the allocator's hand-backs of freed pages
+// while the scan ran (madvise/msg, purged_KB/msg; counted by a library preloaded into the scan,
+// support/madvise_count.cpp). Where GMime is found at build time, the same run also times a reference: GMime
 // parsing the same files (open, parse, decode every part and the header values) in this process,
 // and reports the scan's time as a ratio to it. The ratio is of processor time (user and system,
 // the scan's whole process against the reference's loop): on a busy machine the wall time holds
@@ -19,10 +21,10 @@
 // once before it is timed, so the file cache is warm, and then a few times (PRVX_BENCH_REPEATS,
 // 3 by default), as does the reference: each reports its run of least processor time. BM_WholeProcessAgainstGMime times whole
 // processes instead, wall time: prvx-scan against the GMime reference program gmime_parse (built
-// beside the benchmark) on the 10,000 small messages.
+// beside the benchmark) on the 10,000 small messages. BM_DeleteDuplicates deletes every duplicate
+// of a realistic store of 20,000 and of 40,000 messages in two folders, each made anew (see there).
 #include "bench/realistic_messages.h"
-#include "tests/support/file_text.h"
-#include "tests/support/run_program.h"
+#include "bench/support/child_run.h"
 #include "tests/support/xorshift_random.h"
 
 #include <benchmark/benchmark.h>
@@ -53,49 +55,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kFolderSize = 10000;  // messages per store folder
+constexpr int kFolderSize = 10000;  // messages per store folder, unless a store is made otherwise
 
-// One run of a program: exit code, standard output and error, wall time and peak memory.
-struct STR_CHILD_RUN {
-    int exitCode = -1;
-    std::string output;
-    std::string errors;
-    double seconds = 0;
-    double cpuSeconds = 0; // user and system time: what the run cost, without waits and other programs' turns
-    long peakKB = 0;
+// The madvise calls of a run and the bytes they named (bench/support/madvise_count.cpp).
+struct STR_MADVISE_COUNT {
+    unsigned long long calls = 0;
+    unsigned long long bytes = 0;
 };
 
-STR_CHILD_RUN RunChild(const std::string& program, const std::vector<std::string>& arguments)
+// A run of a program with its madvise calls counted.
+STR_CHILD_RUN RunCounted(const std::string& program, const std::vector<std::string>& arguments, STR_MADVISE_COUNT& count)
 {
-    STR_CHILD_RUN run;
-    char outName[] = "/tmp/prvx-bench-out-XXXXXX";
-    char errName[] = "/tmp/prvx-bench-err-XXXXXX";
-    const int outFd = ::mkstemp(outName);
-    const int errFd = ::mkstemp(errName);
-    if (outFd < 0 || errFd < 0)
-        return run;
-    const auto started = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(outFd, 1);
-        ::dup2(errFd, 2);
-        ExecProgram(program, arguments);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.peakKB = usage.ru_maxrss;
-    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.output = ReadFile(outName);
-    run.errors = ReadFile(errName);
-    ::close(outFd);
-    ::close(errFd);
-    ::unlink(outName);
-    ::unlink(errName);
+    count = STR_MADVISE_COUNT();
+#ifdef PRVX_MADVISE_COUNT_LIBRARY
+    char countName[] = "/tmp/prvx-bench-madvise-XXXXXX";
+    const int countFd = ::mkstemp(countName);
+    if (countFd < 0)
+        return RunChild(program, arguments);
+    ::close(countFd);
+    STR_CHILD_RUN run =
+        RunChild(program, arguments, {{"LD_PRELOAD", PRVX_MADVISE_COUNT_LIBRARY}, {"PRVX_MADVISE_COUNT", countName}});
+    const std::string counted = ReadFile(countName);
+    ::unlink(countName);
+    if (std::sscanf(counted.c_str(), "%llu %llu", &count.calls, &count.bytes) != 2)
+        count = STR_MADVISE_COUNT();
     return run;
+#else
+    return RunChild(program, arguments);
+#endif
 }
 
 // The generated stores are the same from run to run.
@@ -190,7 +177,7 @@ std::string RealisticMessage(CXorShiftRandom& random, int number, const std::vec
 // A store of the given number of messages under a platform root in a temporary folder.
 class CBenchStore {
 public:
-    CBenchStore(int messages, int corpus) : m_messages(messages)
+    CBenchStore(int messages, int corpus, int folderSize = kFolderSize) : m_messages(messages)
     {
         char pattern[] = "/tmp/prvx-scan-bench-XXXXXX";
         if (::mkdtemp(pattern) == nullptr)
@@ -198,7 +185,7 @@ public:
         m_folder = pattern;
         CXorShiftRandom random(kBenchSeed);
         std::vector<fs::path> made;
-        const int folders = (messages + kFolderSize - 1) / kFolderSize;
+        const int folders = (messages + folderSize - 1) / folderSize;
         std::vector<std::string> arguments{m_folder + "/root"};
         for (int f = 0; f < folders; ++f) {
             const std::string name = "Bench" + std::to_string(f + 1);
@@ -207,8 +194,8 @@ public:
             arguments.push_back("--import");
             arguments.push_back(name + "=" + directory.string());
             m_folderNames.push_back(name);
-            for (int i = 0; i < kFolderSize && f * kFolderSize + i < messages; ++i) {
-                const int number = f * kFolderSize + i;
+            for (int i = 0; i < folderSize && f * folderSize + i < messages; ++i) {
+                const int number = f * folderSize + i;
                 // One in ten is a copy of an earlier message of this folder or of another.
                 std::string text;
                 if (corpus == kRealisticMail) {
@@ -389,15 +376,19 @@ void ScanStore(benchmark::State& state, const std::vector<std::string>& settings
     // The run that cost the least processor time of a few stands for the scan: on a shared
     // machine the others hold other programs' cache and memory traffic.
     STR_CHILD_RUN run;
+    STR_MADVISE_COUNT purges;
     for (auto _ : state) {
         for (int turn = 0; turn < Repeats(); ++turn) {
-            STR_CHILD_RUN next = RunChild(BuiltToolPath("prvx-scan"), arguments);
+            STR_MADVISE_COUNT counted;
+            STR_CHILD_RUN next = RunCounted(BuiltToolPath("prvx-scan"), arguments, counted);
             if (next.exitCode != 0) {
                 state.SkipWithError(("prvx-scan failed: " + next.errors).c_str());
                 return;
             }
-            if (turn == 0 || next.cpuSeconds < run.cpuSeconds)
+            if (turn == 0 || next.cpuSeconds < run.cpuSeconds) {
                 run = std::move(next);
+                purges = counted;
+            }
         }
         state.SetIterationTime(run.seconds);
     }
@@ -437,6 +428,10 @@ void ScanStore(benchmark::State& state, const std::vector<std::string>& settings
         state.counters["ratio"] = run.cpuSeconds / reference;
     }
     state.counters["scan_cpu_us/msg"] = scanned > 0 ? run.cpuSeconds * 1e6 / scanned : 0.0;
+    // The allocator's hand-backs of freed pages while the scan ran (each a flush of every
+    // processor's address cache, the pages faulted in again when used anew).
+    state.counters["madvise/msg"] = scanned > 0 ? static_cast<double>(purges.calls) / scanned : 0.0;
+    state.counters["purged_KB/msg"] = scanned > 0 ? static_cast<double>(purges.bytes) / 1024.0 / scanned : 0.0;
 }
 
 void BM_ScanStandardDefaults(benchmark::State& state)
@@ -579,6 +574,47 @@ void Sizes(benchmark::internal::Benchmark* benchmark)
         benchmark->Args({size, corpus});
 }
 
+// Deleting every duplicate of a store through prvx-scan (--action delete, to the trash of the
+// store's own data folder), the store made anew for each run: the time of the whole run, which
+// is the scan and one move into the trash (with its record) a duplicate. The store's two folders
+// grow with it, as a user's do: a deletion's cost must not grow with its folder. Reported: the
+// deletions, and the wall and processor time a deletion beyond the scan's own (the same store's
+// display scan, run first).
+void BM_DeleteDuplicates(benchmark::State& state)
+{
+    PinToOneProcessor();
+    const int messages = static_cast<int>(state.range(0));
+    double deleted = 0, deleteMs = 0, deleteCpuMs = 0;
+    for (auto _ : state) {
+        CBenchStore store(messages, kRealisticMail, messages / 2);
+        if (!store.m_ready) {
+            state.SkipWithError("the store could not be made");
+            return;
+        }
+        ::setenv("XDG_DATA_HOME", (store.m_folder + "/data").c_str(), 1);
+        std::vector<std::string> arguments{"--root", store.m_folder + "/root", "--unthrottled", "--action"};
+        for (const std::string& name : store.m_folderNames) {
+            arguments.push_back("--folder");
+            arguments.push_back(name);
+        }
+        arguments.insert(arguments.begin() + 4, "display");
+        const STR_CHILD_RUN display = RunChild(BuiltToolPath("prvx-scan"), arguments);
+        arguments[4] = "delete";
+        const STR_CHILD_RUN run = RunChild(BuiltToolPath("prvx-scan"), arguments);
+        if (run.exitCode != 0 || display.exitCode != 0) {
+            state.SkipWithError(("prvx-scan failed: " + run.errors + display.errors).c_str());
+            return;
+        }
+        deleted = SummaryFigure(run.output, "Deleted");
+        deleteMs = (run.seconds - display.seconds) * 1000.0;
+        deleteCpuMs = (run.cpuSeconds - display.cpuSeconds) * 1000.0;
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["deleted"] = deleted;
+    state.counters["ms/delete"] = deleted > 0 ? deleteMs / deleted : 0.0;
+    state.counters["cpu_ms/delete"] = deleted > 0 ? deleteCpuMs / deleted : 0.0;
+}
+
 BENCHMARK(BM_ScanStandardDefaults)->Apply(Sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanLightHeadersOnly)->Apply(Sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanEverythingCompared)->Apply(Sizes)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -586,6 +622,13 @@ BENCHMARK(BM_MainDialogScan)
     ->ArgNames({"messages", "realistic"})
     ->Args({10000, kSmallMessages})
     ->Args({20000, kSmallMessages})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteDuplicates)
+    ->ArgNames({"messages"})
+    ->Arg(20000)
+    ->Arg(40000)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -42,8 +42,8 @@ public:
     virtual void ActionsPending(size_t /*pending*/, int32_t /*mode*/) {}
     // The scan summary (mode 3 when the worker is done).
     virtual void UpdateScanSummary(int32_t mode) = 0;
-    // Opens the results window over the rows.
-    virtual void OpenResults(const STR_RESULTS_INPUT& input) = 0;
+    // Opens the results window over the rows (taken over: a list of 200,000 rows is not copied).
+    virtual void OpenResults(STR_RESULTS_INPUT input) = 0;
 
 protected:
     ~IDuplicateActions() = default;

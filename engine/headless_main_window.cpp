@@ -95,7 +95,7 @@ void CHeadlessDuplicateActions::CommitStoreChanges()
     ::CommitStoreChanges(m_pStore, theApp.m_strErrorsFile, &m_LockWait);
 }
 
-void CHeadlessDuplicateActions::OpenResults(const STR_RESULTS_INPUT& input)
+void CHeadlessDuplicateActions::OpenResults(STR_RESULTS_INPUT input)
 {
     ++m_nResultsOpened;
     m_nResultRows += input.Items.size();

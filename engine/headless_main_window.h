@@ -67,7 +67,7 @@ public:
     // Mode 3 keeps the current scan's record as the last history entry.
     void UpdateScanSummary(int32_t mode) override;
     // Counts the windows and their rows.
-    void OpenResults(const STR_RESULTS_INPUT& input) override;
+    void OpenResults(STR_RESULTS_INPUT input) override;
 
     int32_t m_nResultsOpened = 0;
     size_t m_nResultRows = 0;

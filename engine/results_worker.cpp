@@ -158,6 +158,8 @@ void cwtResults::OpenResults()
     m_DisplayItems.clear();
     if (m_bDisplayOriginals) {
         const std::unordered_set<std::u16string> originalPaths(m_OriginalPaths.begin(), m_OriginalPaths.end());
+        // Room for the originals too: the rows are not moved again as the originals join them.
+        input.Items.reserve(input.Items.size() + originalPaths.size());
         for (const auto& [key, item] : m_DuplicateMap) {
             if (item.DuplicateCount != 0 && originalPaths.count(item.FilePath.Raw()) != 0) {
                 input.Items.push_back(item);
@@ -168,7 +170,7 @@ void cwtResults::OpenResults()
     m_calls.Call([&] {
         if (m_counters.CurrentScan)
             input.Scan = *m_counters.CurrentScan;
-        m_actions.OpenResults(input);
+        m_actions.OpenResults(std::move(input));
     });
 }
 

@@ -37,6 +37,9 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTableView>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -148,10 +151,60 @@ QRect ToQRect(const STR_RECT& rect)
 // last row, not to the first and last column of the row, and Left and Right scroll sideways
 // instead of moving the focus from column to column. With Shift, Home and End extend the
 // selection, with Ctrl they move the focus only; the focus keeps its column.
+//
+// The selection is the list's (see CResultsSelectionModel), so the commands a click makes read
+// whether a row is selected there: a press on a selected row keeps the selection until the
+// release (or for the context menu of a right click), Ctrl+click and Ctrl+drag select or
+// deselect by the state of the row pressed.
 class CResultsTableView final : public QTableView
 {
 public:
     using QTableView::QTableView;
+    void SetList(const CResultsList* list) { m_list = list; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_pressed = indexAt(event->position().toPoint());
+        QTableView::mousePressEvent(event);
+    }
+
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override
+    {
+        const QItemSelectionModel::SelectionFlags made = QTableView::selectionCommand(index, event);
+        if (m_list == nullptr || event == nullptr || selectionMode() != ExtendedSelection)
+            return made;
+        const auto rows = QItemSelectionModel::Rows;
+        const bool selected = index.isValid() && m_list->IsSelected(index.row());
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            const bool shift = (mouse->modifiers() & Qt::ShiftModifier) != 0;
+            const bool control = (mouse->modifiers() & Qt::ControlModifier) != 0;
+            if (!shift && !control && selected)
+                return QItemSelectionModel::NoUpdate;
+            if (control && !shift && index.isValid() && (mouse->button() & Qt::RightButton) == 0) {
+                m_controlDrag = selected ? QItemSelectionModel::Deselect : QItemSelectionModel::Select;
+                return m_controlDrag | rows;
+            }
+            return made;
+        }
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            const bool right = (mouse->button() & Qt::RightButton) != 0;
+            const bool modified = (mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) != 0;
+            if (((index == m_pressed && selected) || !index.isValid()) && state() != DragSelectingState &&
+                !modified && (!right || !index.isValid()))
+                return QItemSelectionModel::ClearAndSelect | rows;
+            return QItemSelectionModel::NoUpdate;
+        }
+        case QEvent::MouseMove:
+            if ((made & QItemSelectionModel::Toggle) != 0)
+                return m_controlDrag | QItemSelectionModel::Current | rows;
+            return made;
+        default: return made;
+        }
+    }
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
@@ -170,12 +223,17 @@ protected:
             return target;
         return model()->index(target.row(), current.column(), target.parent());
     }
+
+private:
+    const CResultsList* m_list = nullptr;
+    QPersistentModelIndex m_pressed;
+    mutable QItemSelectionModel::SelectionFlags m_controlDrag = QItemSelectionModel::Select;
 };
 
 } // namespace
 
-FormResults::FormResults(const STR_RESULTS_INPUT& input, STR_RESULTS_HOST host, QWidget* parent)
-    : QMainWindow(parent), m_list(input, theApp.m_bDisplayOriginals && theApp.m_bGroupByOriginals),
+FormResults::FormResults(STR_RESULTS_INPUT input, STR_RESULTS_HOST host, QWidget* parent)
+    : QMainWindow(parent), m_list(std::move(input), theApp.m_bDisplayOriginals && theApp.m_bGroupByOriginals),
       m_host(std::move(host))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -198,13 +256,20 @@ FormResults::FormResults(const STR_RESULTS_INPUT& input, STR_RESULTS_HOST host, 
     OnUpdateToolbar(false);
     ApplyGridLines();
     ApplyTextSize();
-    m_list.SortRows();
-    ShowRows();
-    FitColumnsWithoutWidths();
-    if (!m_list.m_Rows.empty()) {
-        m_list.SetSelectedRows({0});
-        m_list.SetFocusRow(0);
-        PushSelectionToView();
+    // The first row is selected once the rows stand sorted, unless the user chose a row before.
+    // A long list sorts apart: its rows show as they came, each step of the showing in a turn of
+    // the event loop of its own, until the sort ends.
+    m_bSelectFirstRow = true;
+    if (StartSort()) {
+        QTimer::singleShot(0, this, [this] {
+            ShowRows();
+            UpdateSelectionState();
+            QTimer::singleShot(0, this, [this] { FitColumnsWithoutWidths(); });
+        });
+    } else {
+        ShowRows();
+        FitColumnsWithoutWidths();
+        SelectFirstRow();
     }
     UpdateSelectionState();
 
@@ -223,7 +288,70 @@ FormResults::FormResults(const STR_RESULTS_INPUT& input, STR_RESULTS_HOST host, 
 
 FormResults::~FormResults()
 {
+    // Work still running apart ends at its next step; its answer finds no window.
+    m_stopWork->store(true);
     RemoveOpenWindow(this);
+}
+
+void FormResults::SelectFirstRow()
+{
+    m_bSelectFirstRow = false;
+    if (m_list.m_Rows.empty() || m_list.SelectedCount() != 0)
+        return;
+    m_list.SetSelectedRows({0});
+    m_list.SetFocusRow(0);
+    PushSelectionToView();
+}
+
+bool FormResults::StartSort()
+{
+    if (m_list.RowCount() < m_nRowsDoneApart) {
+        m_list.SortRows();
+        return false;
+    }
+    const uint64_t ticket = ++m_nSortTicket;
+    auto job = std::make_shared<const STR_RESULTS_SORT_JOB>(m_list.MakeSortJob());
+    SetStatusText(u"Sorting messages...");
+    RunApart<std::vector<int32_t>>([job] { return SortResultsRows(*job); },
+                                   [this, job, ticket](std::vector<int32_t> sorted) {
+                                       if (ticket != m_nSortTicket)
+                                           return; // a newer sort is on its way
+                                       if (!m_list.TakeSortedRows(*job, std::move(sorted))) {
+                                           // The rows shown changed meanwhile: sorted again as they are now.
+                                           OnUpdateResultsList(true);
+                                           return;
+                                       }
+                                       m_nSortTicket = 0;
+                                       ShowReady();
+                                       ShowRows();
+                                       if (m_bSelectFirstRow)
+                                           SelectFirstRow();
+                                       UpdateSelectionState();
+                                       ScrollToSelection();
+                                   });
+    return true;
+}
+
+template <typename Result>
+void FormResults::RunApart(std::function<Result()> work, std::function<void(Result)> done)
+{
+    auto promise = std::make_shared<QPromise<Result>>();
+    auto* watcher = new QFutureWatcher<Result>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        if (watcher->future().resultCount() > 0)
+            done(watcher->future().takeResult());
+    });
+    watcher->setFuture(promise->future());
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+        promise->start();
+        try {
+            promise->addResult(work());
+        } catch (const std::exception&) {
+            // Out of memory: no answer, the window goes on as it was.
+        }
+        promise->finish();
+    });
 }
 
 QAction* FormResults::Action(int32_t id) const
@@ -303,12 +431,19 @@ void FormResults::CreateControls()
     setCentralWidget(m_client);
     m_client->installEventFilter(this);
 
-    m_view = new CResultsTableView(m_client);
+    auto* view = new CResultsTableView(m_client);
+    view->SetList(&m_list);
+    m_view = view;
     m_view->setObjectName(QStringLiteral("list"));
     m_model = new CResultsModel(m_list, m_view);
     m_header = new CResultsHeader(m_list, m_view);
     m_view->setHorizontalHeader(m_header);
     m_view->setModel(m_model);
+    // The list holds the selection; the model the view made for itself goes.
+    QItemSelectionModel* made = m_view->selectionModel();
+    m_selection = new CResultsSelectionModel(m_list, m_model, m_view);
+    m_view->setSelectionModel(m_selection);
+    delete made;
     m_view->setItemDelegate(new CResultsDelegate(m_list, m_view));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -317,13 +452,14 @@ void FormResults::CreateControls()
     m_view->setWordWrap(false);
     m_view->setTabKeyNavigation(false);
     m_view->verticalHeader()->hide();
+    // Rows of one height: the header keeps no size of its own for each of 200,000 rows.
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setContextMenuPolicy(Qt::PreventContextMenu);
     m_view->viewport()->installEventFilter(this);
     m_view->installEventFilter(this);
-    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &FormResults::OnViewSelectionChanged);
-    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    connect(m_selection, &CResultsSelectionModel::listSelectionChanged, this, &FormResults::OnViewSelectionChanged);
+    connect(m_selection, &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (!m_bSelecting)
             m_list.SetFocusRow(current.isValid() ? current.row() : -1);
     });
@@ -334,9 +470,8 @@ void FormResults::CreateControls()
             m_settings.ColumnWidths[number] = size;
     });
     connect(m_header, &QHeaderView::sectionClicked, this, [this](int index) {
-        m_list.ClickColumn(index);
-        OnUpdateResultsList(false);
-        ScrollToSelection();
+        m_list.ChooseColumn(index);
+        OnUpdateResultsList(true);
     });
     // Enter and double-click do nothing.
 
@@ -468,42 +603,24 @@ void FormResults::PushSelectionToView()
     // Selecting rows never scrolls the list; moving to a row scrolls it into view by itself.
     const int scroll = m_view->verticalScrollBar()->value();
     m_bSelecting = true;
-    // Runs of neighbouring rows make one range each, so that a large selection stays quick.
-    QItemSelection selection;
-    const int last = std::max(0, m_model->columnCount() - 1);
-    const std::vector<int32_t> rows = m_list.SelectedRows();
-    for (size_t i = 0; i < rows.size();) {
-        size_t end = i + 1;
-        while (end < rows.size() && rows[end] == rows[end - 1] + 1)
-            ++end;
-        selection.select(m_model->index(rows[i], 0), m_model->index(rows[end - 1], last));
-        i = end;
-    }
-    // The view reads the selection when it paints; told range by range it would work out the
-    // region of each, which takes long for a large selection.
-    m_view->selectionModel()->blockSignals(true);
-    // Cleared first: the model compares the old selection with the new one range by range.
-    m_view->selectionModel()->clearSelection();
-    m_view->selectionModel()->select(selection, QItemSelectionModel::Select);
-    m_view->selectionModel()->blockSignals(false);
-    m_view->viewport()->update();
+    m_selection->TakeListSelection();
     const int32_t focus = m_list.FocusRow();
     if (focus >= 0)
-        m_view->selectionModel()->setCurrentIndex(m_model->index(focus, 0), QItemSelectionModel::NoUpdate);
+        m_selection->setCurrentIndex(m_model->index(focus, 0), QItemSelectionModel::NoUpdate);
     else
-        m_view->selectionModel()->clearCurrentIndex(); // an arrow key goes to the first row
+        m_selection->clearCurrentIndex(); // an arrow key goes to the first row
+    m_view->viewport()->update();
     m_view->verticalScrollBar()->setValue(scroll);
     m_bSelecting = false;
 }
 
 void FormResults::OnViewSelectionChanged()
 {
+    m_view->viewport()->update();
     if (m_bSelecting)
         return;
-    std::vector<int32_t> rows;
-    for (const QModelIndex& index : m_view->selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    m_list.SetSelectedRows(rows);
+    // The user chose rows before the first sort ended: they stay chosen.
+    m_bSelectFirstRow = false;
     UpdateSelectionState();
 }
 
@@ -564,8 +681,12 @@ void FormResults::RefreshCommandStates()
 
 void FormResults::OnUpdateResultsList(bool sortAgain)
 {
-    if (sortAgain)
-        m_list.SortRows();
+    if (sortAgain && StartSort()) {
+        // The sort goes on apart; the header shows its column already, the rows follow.
+        m_header->viewport()->update();
+        RefreshCommandStates();
+        return;
+    }
     ShowRows();
     UpdateSelectionState();
     if (sortAgain)
@@ -758,8 +879,23 @@ void FormResults::ShowReady()
 
 void FormResults::RecheckFiles()
 {
-    if (!m_list.RecheckFiles([](const std::u16string& path) { return FileExists(path); }).empty())
-        m_model->Redraw();
+    const auto exists = [](const std::u16string& path) { return FileExists(path); };
+    if (m_list.RowCount() < m_nRowsDoneApart) {
+        if (!m_list.RecheckFiles(exists).empty())
+            m_model->Redraw();
+        return;
+    }
+    // The files are looked at apart, one check at a time; the rows take the answer here.
+    if (m_bChecking)
+        return;
+    m_bChecking = true;
+    auto check = std::make_shared<const STR_RESULTS_FILE_CHECK>(m_list.MakeFileCheck());
+    RunApart<std::vector<uint8_t>>([check, exists, stop = m_stopWork] { return CheckResultsFiles(*check, exists, stop.get()); },
+                                   [this, check](std::vector<uint8_t> found) {
+                                       m_bChecking = false;
+                                       if (!m_list.TakeFileCheck(*check, found).empty())
+                                           m_model->Redraw();
+                                   });
 }
 
 void FormResults::OnSplitterMoved(int distance, int controlId)
@@ -1014,9 +1150,9 @@ void FormResults::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-FormResults* OpenResultsWindow(const STR_RESULTS_INPUT& input, STR_RESULTS_HOST host)
+FormResults* OpenResultsWindow(STR_RESULTS_INPUT input, STR_RESULTS_HOST host)
 {
-    auto* window = new FormResults(input, std::move(host));
+    auto* window = new FormResults(std::move(input), std::move(host));
     window->show();
     return window;
 }

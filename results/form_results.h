@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@
 #include <vector>
 
 class CResultsModel;
+class CResultsSelectionModel;
 class CResultsHeader;
 class CStatusBarEx;
 class CySplitterWnd;
@@ -46,7 +48,8 @@ class FormResults final : public QMainWindow, private IResultsActions
 
   public:
     // The window's number is the next of the program's results-window count.
-    FormResults(const STR_RESULTS_INPUT& input, STR_RESULTS_HOST host, QWidget* parent = nullptr);
+    // The rows are taken over, not copied.
+    FormResults(STR_RESULTS_INPUT input, STR_RESULTS_HOST host, QWidget* parent = nullptr);
     ~FormResults() override;
 
     // Runs a command of the window's menu, key table or toolbar.
@@ -55,7 +58,8 @@ class FormResults final : public QMainWindow, private IResultsActions
     // The handlers of the program's events.
     void OnUpdateResultsList(bool sortAgain);
     void OnUpdateToolbar(bool rebuild);
-    // The file check of the 60-second timer.
+    // The file check of the 60-second timer. For a long list the files are looked at on another
+    // thread, and the rows change when its answer comes.
     void RecheckFiles();
     // The status line's text (what the program tells while a Mark or Delete waits).
     void SetStatusText(const std::u16string& text);
@@ -78,6 +82,12 @@ class FormResults final : public QMainWindow, private IResultsActions
     void ShowMenuHelp(int32_t id);
     // Selects rows by position as a user's click would.
     void SelectRowsForTest(const std::vector<int32_t>& rows);
+    // From how many rows on the windows opened from now on sort and check their files on another
+    // thread (tests give a short list a long one's ways).
+    static void SetRowsDoneApart(int32_t rows) { s_nRowsDoneApart = rows; }
+    static int32_t RowsDoneApart() { return s_nRowsDoneApart; }
+    // Whether a sort or a file check is still running apart.
+    bool IsWorkingApart() const { return m_nSortTicket != 0 || m_bChecking; }
 
   protected:
     bool event(QEvent* event) override;
@@ -109,6 +119,13 @@ class FormResults final : public QMainWindow, private IResultsActions
     void ScrollToSelection();
     // The model shows the list again and the view takes the list's selection.
     void ShowRows();
+    // Sorts the rows by the current key: at once (false), or apart for a long list (true; the rows
+    // are shown sorted when it ends).
+    bool StartSort();
+    // Runs work on another thread; done gets its answer on this one (not when the window has gone).
+    template <typename Result>
+    void RunApart(std::function<Result()> work, std::function<void(Result)> done);
+    void SelectFirstRow();
     void PushSelectionToView();
     void OnViewSelectionChanged();
     void UpdateSelectionState();
@@ -132,11 +149,20 @@ class FormResults final : public QMainWindow, private IResultsActions
     bool m_bSelecting = false;
     bool m_bClosed = false;
     bool m_bResetting = false; // the columns are being rebuilt: their widths are not the user's
+    // A sort or a file check of this many rows or more runs on another thread: a sort of 200,000
+    // rows by their subjects, or a look at as many files, would hold the window for a second.
+    static inline int32_t s_nRowsDoneApart = 5000;
+    const int32_t m_nRowsDoneApart = s_nRowsDoneApart;
+    uint64_t m_nSortTicket = 0; // the sort running apart (0: none); an older one's answer is dropped
+    bool m_bChecking = false;   // a file check runs apart
+    bool m_bSelectFirstRow = false; // the first row is selected once the rows are sorted
+    std::shared_ptr<std::atomic<bool>> m_stopWork = std::make_shared<std::atomic<bool>>(false);
     int32_t m_nToolbarHeight = kToolbarHeight;
 
     QWidget* m_client = nullptr;
     QTableView* m_view = nullptr;
     CResultsModel* m_model = nullptr;
+    CResultsSelectionModel* m_selection = nullptr;
     CResultsHeader* m_header = nullptr;
     cwbPreviewPaneClass* m_preview = nullptr;
     CySplitterWnd* m_splitter = nullptr;
@@ -149,4 +175,4 @@ class FormResults final : public QMainWindow, private IResultsActions
 };
 
 // Opens a modeless results window over the rows; it deletes itself when it closes.
-FormResults* OpenResultsWindow(const STR_RESULTS_INPUT& input, STR_RESULTS_HOST host);
+FormResults* OpenResultsWindow(STR_RESULTS_INPUT input, STR_RESULTS_HOST host);

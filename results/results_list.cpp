@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -80,19 +81,89 @@ int32_t CompareResultsRows(const STR_FILE_ITEM& first, const STR_FILE_ITEM& seco
     }
 }
 
-CResultsList::CResultsList(const STR_RESULTS_INPUT& input, bool grouped)
-    : m_nDuplicates(input.DuplicatesCount), m_nOriginals(input.OriginalsCount), m_Scan(input.Scan),
-      m_bGrouped(grouped)
+CResultsList::CResultsList(STR_RESULTS_INPUT input, bool grouped)
+    : m_nDuplicates(input.DuplicatesCount), m_nOriginals(input.OriginalsCount), m_Scan(std::move(input.Scan)),
+      m_bGrouped(grouped), m_pItems(std::make_shared<std::vector<STR_FILE_ITEM>>(std::move(input.Items)))
 {
-    m_Rows.reserve(input.Items.size());
-    int32_t id = 0;
-    for (const STR_FILE_ITEM& item : input.Items) {
-        STR_RESULTS_ROW row;
-        static_cast<STR_FILE_ITEM&>(row) = item;
-        row.RowId = id++;
-        m_Rows.push_back(std::move(row));
-    }
+    m_Rows.m_ids.resize(m_pItems->size());
+    for (size_t i = 0; i < m_Rows.m_ids.size(); ++i)
+        m_Rows.m_ids[i] = static_cast<int32_t>(i);
+    m_Selected.assign(m_pItems->size(), 0);
+    Rebind();
     ComputeColumnIndices();
+}
+
+CResultsList::CResultsList(const CResultsList& other)
+    : m_Rows(other.m_Rows), m_HiddenRows(other.m_HiddenRows), m_nDuplicates(other.m_nDuplicates),
+      m_nOriginals(other.m_nOriginals), m_Scan(other.m_Scan), m_bGrouped(other.m_bGrouped),
+      m_nSortOrder(other.m_nSortOrder), m_nSortKey(other.m_nSortKey), m_bShowColumnSize(other.m_bShowColumnSize),
+      m_bShowColumnPriority(other.m_bShowColumnPriority), m_bShowColumnStatus(other.m_bShowColumnStatus),
+      m_nSizeColumn(other.m_nSizeColumn), m_nPriorityColumn(other.m_nPriorityColumn),
+      m_nStatusColumn(other.m_nStatusColumn),
+      // A copy has records of its own: its flags change apart from the other's.
+      m_pItems(std::make_shared<std::vector<STR_FILE_ITEM>>(*other.m_pItems)), m_Selected(other.m_Selected),
+      m_nSelected(other.m_nSelected), m_nFocusId(other.m_nFocusId), m_nLayout(other.m_nLayout),
+      m_nActions(other.m_nActions)
+{
+    Rebind();
+}
+
+CResultsList& CResultsList::operator=(const CResultsList& other)
+{
+    if (this != &other)
+        *this = CResultsList(other);
+    return *this;
+}
+
+CResultsList::CResultsList(CResultsList&& other) noexcept
+{
+    TakeFrom(other);
+}
+
+CResultsList& CResultsList::operator=(CResultsList&& other) noexcept
+{
+    if (this != &other)
+        TakeFrom(other);
+    return *this;
+}
+
+void CResultsList::TakeFrom(CResultsList& other) noexcept
+{
+    m_Rows = std::move(other.m_Rows);
+    m_HiddenRows = std::move(other.m_HiddenRows);
+    m_nDuplicates = other.m_nDuplicates;
+    m_nOriginals = other.m_nOriginals;
+    m_Scan = std::move(other.m_Scan);
+    m_bGrouped = other.m_bGrouped;
+    m_nSortOrder = other.m_nSortOrder;
+    m_nSortKey = other.m_nSortKey;
+    m_bShowColumnSize = other.m_bShowColumnSize;
+    m_bShowColumnPriority = other.m_bShowColumnPriority;
+    m_bShowColumnStatus = other.m_bShowColumnStatus;
+    m_nSizeColumn = other.m_nSizeColumn;
+    m_nPriorityColumn = other.m_nPriorityColumn;
+    m_nStatusColumn = other.m_nStatusColumn;
+    m_pItems = std::move(other.m_pItems);
+    m_Selected = std::move(other.m_Selected);
+    m_nSelected = other.m_nSelected;
+    m_nFocusId = other.m_nFocusId;
+    m_nLayout = other.m_nLayout;
+    m_nActions = other.m_nActions;
+    Rebind();
+    // The list moved from is an empty list.
+    other.m_pItems = std::make_shared<std::vector<STR_FILE_ITEM>>();
+    other.m_Rows.m_ids.clear();
+    other.m_HiddenRows.m_ids.clear();
+    other.m_Selected.clear();
+    other.m_nSelected = 0;
+    other.m_nFocusId = -1;
+    other.Rebind();
+}
+
+void CResultsList::Rebind()
+{
+    m_Rows.m_items = m_pItems.get();
+    m_HiddenRows.m_items = m_pItems.get();
 }
 
 // --- Columns ---------------------------------------------------------------------------------
@@ -147,7 +218,7 @@ std::u16string CResultsList::CellText(int32_t row, int32_t index) const
 {
     if (row < 0 || row >= static_cast<int32_t>(m_Rows.size()))
         return {};
-    const STR_RESULTS_ROW& item = m_Rows[static_cast<size_t>(row)];
+    const STR_FILE_ITEM& item = m_Rows[static_cast<size_t>(row)];
     switch (ColumnNumberAt(index)) {
     case ColumnMailfolder: return (m_bGrouped ? kIndent : u"") + ShownText(item.FolderName);
     case ColumnFrom: return ShownText(item.From, kShownList);
@@ -208,43 +279,81 @@ int32_t CResultsList::SortColumnNumber() const
     return -1;
 }
 
-void CResultsList::SortRows()
+std::vector<int32_t> SortResultsRows(const STR_RESULTS_SORT_JOB& job)
 {
-    if (m_Rows.empty())
-        return;
-    const int32_t number = SortColumnNumber();
-    const bool descending = m_nSortOrder == 1;
-    const auto before = [number, descending](const STR_RESULTS_ROW& a, const STR_RESULTS_ROW& b) {
-        const int32_t result = CompareResultsRows(a, b, number);
+    std::vector<int32_t> ids = job.ids;
+    if (ids.empty() || !job.items)
+        return ids;
+    const std::vector<STR_FILE_ITEM>& items = *job.items;
+    const auto item = [&items](int32_t id) -> const STR_FILE_ITEM& { return items[static_cast<size_t>(id)]; };
+    const int32_t number = job.columnNumber;
+    const bool descending = job.descending;
+    const auto before = [&item, number, descending](int32_t a, int32_t b) {
+        const int32_t result = CompareResultsRows(item(a), item(b), number);
         return descending ? result > 0 : result < 0;
     };
-    if (!m_bGrouped) {
+    if (!job.grouped) {
         if (number >= 0)
-            std::stable_sort(m_Rows.begin(), m_Rows.end(), before);
-        return;
+            std::stable_sort(ids.begin(), ids.end(), before);
+        return ids;
     }
-    std::stable_sort(m_Rows.begin(), m_Rows.end(), [](const STR_RESULTS_ROW& a, const STR_RESULTS_ROW& b) {
-        return a.OriginalFilePath < b.OriginalFilePath;
-    });
-    auto first = m_Rows.begin();
-    while (first != m_Rows.end()) {
+    std::stable_sort(ids.begin(), ids.end(),
+                     [&item](int32_t a, int32_t b) { return item(a).OriginalFilePath < item(b).OriginalFilePath; });
+    auto first = ids.begin();
+    while (first != ids.end()) {
         auto end = first + 1;
-        while (end != m_Rows.end() && EqualsNoCaseW((end - 1)->OriginalFilePath, end->OriginalFilePath))
+        while (end != ids.end() && EqualsNoCaseW(item(*(end - 1)).OriginalFilePath, item(*end).OriginalFilePath))
             ++end;
         // The original first, its duplicates below it in the order of the sort column.
-        std::stable_partition(first, end, [](const STR_RESULTS_ROW& row) { return row.IsDuplicate == 0; });
-        auto duplicates = std::find_if(first, end, [](const STR_RESULTS_ROW& row) { return row.IsDuplicate != 0; });
+        std::stable_partition(first, end, [&item](int32_t id) { return item(id).IsDuplicate == 0; });
+        auto duplicates = std::find_if(first, end, [&item](int32_t id) { return item(id).IsDuplicate != 0; });
         if (number >= 0)
             std::stable_sort(duplicates, end, before);
         first = end;
     }
+    return ids;
 }
 
-void CResultsList::ClickColumn(int32_t index)
+STR_RESULTS_SORT_JOB CResultsList::MakeSortJob() const
+{
+    STR_RESULTS_SORT_JOB job;
+    job.items = m_pItems;
+    job.ids = m_Rows.m_ids;
+    job.columnNumber = SortColumnNumber();
+    job.descending = m_nSortOrder == 1;
+    job.grouped = m_bGrouped;
+    job.layout = m_nLayout;
+    return job;
+}
+
+bool CResultsList::TakeSortedRows(const STR_RESULTS_SORT_JOB& job, std::vector<int32_t> sorted)
+{
+    if (job.layout != m_nLayout || job.items != m_pItems || sorted.size() != m_Rows.m_ids.size() ||
+        job.columnNumber != SortColumnNumber() || job.descending != (m_nSortOrder == 1) || job.grouped != m_bGrouped)
+        return false;
+    m_Rows.m_ids = std::move(sorted);
+    ++m_nLayout;
+    return true;
+}
+
+void CResultsList::SortRows()
+{
+    if (m_Rows.empty())
+        return;
+    const STR_RESULTS_SORT_JOB job = MakeSortJob();
+    TakeSortedRows(job, SortResultsRows(job));
+}
+
+void CResultsList::ChooseColumn(int32_t index)
 {
     if (index == m_nSortKey)
         m_nSortOrder = m_nSortOrder == 0 ? 1 : 0;
     m_nSortKey = index;
+}
+
+void CResultsList::ClickColumn(int32_t index)
+{
+    ChooseColumn(index);
     SortRows();
 }
 
@@ -252,7 +361,7 @@ void CResultsList::ExpandGroup(int32_t row)
 {
     if (!m_bGrouped || row < 0 || row >= static_cast<int32_t>(m_Rows.size()))
         return;
-    STR_RESULTS_ROW& original = m_Rows[static_cast<size_t>(row)];
+    STR_FILE_ITEM& original = m_Rows[static_cast<size_t>(row)];
     if (original.IsDuplicate != 0)
         return;
     original.IsExpanded = true;
@@ -263,24 +372,32 @@ void CResultsList::ExpandGroup(int32_t row)
 
 void CResultsList::ShowGroupRows(const std::u16string& originalPath, int32_t row)
 {
-    size_t insertAt = static_cast<size_t>(row) + 1;
-    std::vector<STR_RESULTS_ROW> back;
+    // The hidden duplicates of the original, last first, each below the one shown before it.
+    std::vector<int32_t> back;
+    std::vector<int32_t> stillHidden;
+    stillHidden.reserve(m_HiddenRows.size());
     for (size_t i = m_HiddenRows.size(); i-- > 0;) {
-        if (!EqualsNoCaseW(m_HiddenRows[i].OriginalFilePath, originalPath))
-            continue;
-        STR_RESULTS_ROW duplicate = std::move(m_HiddenRows[i]);
-        m_HiddenRows.erase(m_HiddenRows.begin() + static_cast<std::ptrdiff_t>(i));
-        duplicate.IsVisible = true;
-        m_Rows.insert(m_Rows.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(duplicate));
-        ++insertAt;
+        const int32_t id = m_HiddenRows.m_ids[i];
+        if (EqualsNoCaseW((*m_pItems)[static_cast<size_t>(id)].OriginalFilePath, originalPath))
+            back.push_back(id);
+        else
+            stillHidden.push_back(id);
     }
+    if (back.empty())
+        return;
+    std::reverse(stillHidden.begin(), stillHidden.end());
+    m_HiddenRows.m_ids = std::move(stillHidden);
+    for (const int32_t id : back)
+        (*m_pItems)[static_cast<size_t>(id)].IsVisible = true;
+    m_Rows.m_ids.insert(m_Rows.m_ids.begin() + row + 1, back.begin(), back.end());
+    ++m_nLayout;
 }
 
 void CResultsList::CollapseGroup(int32_t row)
 {
     if (!m_bGrouped || row < 0 || row >= static_cast<int32_t>(m_Rows.size()))
         return;
-    STR_RESULTS_ROW& original = m_Rows[static_cast<size_t>(row)];
+    STR_FILE_ITEM& original = m_Rows[static_cast<size_t>(row)];
     if (original.IsDuplicate != 0)
         return;
     original.IsExpanded = false;
@@ -292,16 +409,25 @@ void CResultsList::CollapseGroup(int32_t row)
 
 void CResultsList::HideGroupRows(const std::u16string& originalPath)
 {
+    std::vector<int32_t> rows;
+    rows.reserve(m_Rows.size());
     for (size_t i = m_Rows.size(); i-- > 0;) {
-        STR_RESULTS_ROW& row = m_Rows[i];
-        if (row.IsDuplicate == 0 || row.IsVisible || !EqualsNoCaseW(row.OriginalFilePath, originalPath))
+        const int32_t id = m_Rows.m_ids[i];
+        const STR_FILE_ITEM& row = (*m_pItems)[static_cast<size_t>(id)];
+        if (row.IsDuplicate == 0 || row.IsVisible || !EqualsNoCaseW(row.OriginalFilePath, originalPath)) {
+            rows.push_back(id);
             continue;
+        }
         // A row the user cannot see is no longer selected.
-        m_Selected.erase(row.RowId);
-        if (m_nFocusId == row.RowId)
+        Select(id, false);
+        if (m_nFocusId == id)
             m_nFocusId = -1;
-        m_HiddenRows.push_back(std::move(row));
-        m_Rows.erase(m_Rows.begin() + static_cast<std::ptrdiff_t>(i));
+        m_HiddenRows.m_ids.push_back(id);
+    }
+    std::reverse(rows.begin(), rows.end());
+    if (rows.size() != m_Rows.size()) {
+        m_Rows.m_ids = std::move(rows);
+        ++m_nLayout;
     }
 }
 
@@ -331,50 +457,55 @@ std::u16string FoldedPath(const OutsideText& path)
 
 void CResultsList::ExpandAll()
 {
-    ExpandGroupsOf([](const STR_RESULTS_ROW&) { return true; });
+    ExpandGroupsOf([](int32_t) { return true; });
 }
 
-void CResultsList::ExpandGroupsOf(const std::function<bool(const STR_RESULTS_ROW&)>& chosen)
+void CResultsList::ExpandGroupsOf(const std::function<bool(int32_t)>& chosen)
 {
     if (!m_bGrouped)
         return;
+    std::vector<STR_FILE_ITEM>& items = *m_pItems;
     // The hidden duplicates of each original, in the order in which they return below it.
-    std::map<std::u16string, std::vector<STR_RESULTS_ROW>> waiting;
+    std::map<std::u16string, std::vector<int32_t>> waiting;
     std::set<std::u16string> collapsed;
-    for (const STR_RESULTS_ROW& row : m_Rows) {
-        if (row.IsDuplicate == 0 && !row.IsExpanded && chosen(row))
+    for (const int32_t id : m_Rows.m_ids) {
+        const STR_FILE_ITEM& row = items[static_cast<size_t>(id)];
+        if (row.IsDuplicate == 0 && !row.IsExpanded && chosen(id))
             collapsed.insert(FoldedPath(row.FilePath));
     }
     if (collapsed.empty())
         return;
-    std::vector<STR_RESULTS_ROW> stillHidden;
+    std::vector<int32_t> stillHidden;
     for (size_t i = m_HiddenRows.size(); i-- > 0;) {
-        std::u16string key = FoldedPath(m_HiddenRows[i].OriginalFilePath);
+        const int32_t id = m_HiddenRows.m_ids[i];
+        std::u16string key = FoldedPath(items[static_cast<size_t>(id)].OriginalFilePath);
         if (collapsed.count(key) != 0)
-            waiting[key].push_back(std::move(m_HiddenRows[i]));
+            waiting[key].push_back(id);
         else
-            stillHidden.push_back(std::move(m_HiddenRows[i]));
+            stillHidden.push_back(id);
     }
     std::reverse(stillHidden.begin(), stillHidden.end());
-    std::vector<STR_RESULTS_ROW> rows;
+    std::vector<int32_t> rows;
     rows.reserve(m_Rows.size() + m_HiddenRows.size());
     std::set<std::u16string> expanded;
-    for (STR_RESULTS_ROW& row : m_Rows) {
-        const bool expand = row.IsDuplicate == 0 && !row.IsExpanded && chosen(row);
+    for (const int32_t id : m_Rows.m_ids) {
+        STR_FILE_ITEM& row = items[static_cast<size_t>(id)];
+        const bool expand = row.IsDuplicate == 0 && !row.IsExpanded && chosen(id);
         std::u16string key = expand ? FoldedPath(row.FilePath) : std::u16string();
         if (expand)
             row.IsExpanded = true;
-        rows.push_back(std::move(row));
+        rows.push_back(id);
         // A second collapsed original of the same path finds its duplicates gone with the first.
         if (!expand || !expanded.insert(key).second)
             continue;
-        for (STR_RESULTS_ROW& duplicate : waiting[key]) {
-            duplicate.IsVisible = true;
-            rows.push_back(std::move(duplicate));
+        for (const int32_t duplicate : waiting[key]) {
+            items[static_cast<size_t>(duplicate)].IsVisible = true;
+            rows.push_back(duplicate);
         }
     }
-    m_Rows = std::move(rows);
-    m_HiddenRows = std::move(stillHidden);
+    m_Rows.m_ids = std::move(rows);
+    m_HiddenRows.m_ids = std::move(stillHidden);
+    ++m_nLayout;
 }
 
 void CResultsList::CollapseAll()
@@ -392,45 +523,54 @@ void CResultsList::CollapseAll()
     }
     if (collapsed.empty())
         return;
-    std::vector<STR_RESULTS_ROW> rows;
+    std::vector<int32_t> rows;
     rows.reserve(m_Rows.size());
     for (size_t i = m_Rows.size(); i-- > 0;) {
-        STR_RESULTS_ROW& row = m_Rows[i];
+        const int32_t id = m_Rows.m_ids[i];
+        const STR_FILE_ITEM& row = (*m_pItems)[static_cast<size_t>(id)];
         if (row.IsDuplicate != 0 && !row.IsVisible && collapsed.count(FoldedPath(row.OriginalFilePath)) != 0) {
-            m_Selected.erase(row.RowId);
-            if (m_nFocusId == row.RowId)
+            Select(id, false);
+            if (m_nFocusId == id)
                 m_nFocusId = -1;
-            m_HiddenRows.push_back(std::move(row));
+            m_HiddenRows.m_ids.push_back(id);
         } else {
-            rows.push_back(std::move(row));
+            rows.push_back(id);
         }
     }
     std::reverse(rows.begin(), rows.end());
-    m_Rows = std::move(rows);
+    m_Rows.m_ids = std::move(rows);
+    ++m_nLayout;
 }
 
 // --- Selection -------------------------------------------------------------------------------
 
+void CResultsList::Select(int32_t id, bool selected)
+{
+    uint8_t& flag = m_Selected[static_cast<size_t>(id)];
+    if ((flag != 0) == selected)
+        return;
+    flag = selected ? 1 : 0;
+    m_nSelected += selected ? 1 : -1;
+}
+
 int32_t CResultsList::RowOfId(int32_t id) const
 {
-    for (size_t i = 0; i < m_Rows.size(); ++i) {
-        if (m_Rows[i].RowId == id)
-            return static_cast<int32_t>(i);
-    }
-    return -1;
+    const auto found = std::find(m_Rows.m_ids.begin(), m_Rows.m_ids.end(), id);
+    return found == m_Rows.m_ids.end() ? -1 : static_cast<int32_t>(found - m_Rows.m_ids.begin());
 }
 
 bool CResultsList::IsSelected(int32_t row) const
 {
     return row >= 0 && row < static_cast<int32_t>(m_Rows.size()) &&
-           m_Selected.count(m_Rows[static_cast<size_t>(row)].RowId) != 0;
+           m_Selected[static_cast<size_t>(m_Rows.m_ids[static_cast<size_t>(row)])] != 0;
 }
 
 std::vector<int32_t> CResultsList::SelectedRows() const
 {
     std::vector<int32_t> rows;
+    rows.reserve(static_cast<size_t>(m_nSelected));
     for (size_t i = 0; i < m_Rows.size(); ++i) {
-        if (m_Selected.count(m_Rows[i].RowId) != 0)
+        if (m_Selected[static_cast<size_t>(m_Rows.m_ids[i])] != 0)
             rows.push_back(static_cast<int32_t>(i));
     }
     return rows;
@@ -438,13 +578,15 @@ std::vector<int32_t> CResultsList::SelectedRows() const
 
 int32_t CResultsList::SelectedCount() const
 {
-    return static_cast<int32_t>(SelectedRows().size());
+    return m_nSelected;
 }
 
 int32_t CResultsList::GetFirstSelectedRow() const
 {
+    if (m_nSelected == 0)
+        return -1;
     for (size_t i = 0; i < m_Rows.size(); ++i) {
-        if (m_Selected.count(m_Rows[i].RowId) != 0)
+        if (m_Selected[static_cast<size_t>(m_Rows.m_ids[i])] != 0)
             return static_cast<int32_t>(i);
     }
     return -1;
@@ -452,18 +594,34 @@ int32_t CResultsList::GetFirstSelectedRow() const
 
 void CResultsList::SetSelectedRows(const std::vector<int32_t>& rows)
 {
-    m_Selected.clear();
+    std::fill(m_Selected.begin(), m_Selected.end(), uint8_t{0});
+    m_nSelected = 0;
     for (const int32_t row : rows) {
         if (row >= 0 && row < static_cast<int32_t>(m_Rows.size()))
-            m_Selected.insert(m_Rows[static_cast<size_t>(row)].RowId);
+            Select(m_Rows.m_ids[static_cast<size_t>(row)], true);
+    }
+}
+
+void CResultsList::SetSelectionById(std::vector<uint8_t> selected)
+{
+    selected.resize(m_pItems->size(), 0);
+    for (const int32_t id : m_HiddenRows.m_ids)
+        selected[static_cast<size_t>(id)] = 0;
+    m_Selected = std::move(selected);
+    m_nSelected = 0;
+    for (uint8_t& flag : m_Selected) {
+        flag = flag != 0 ? 1 : 0;
+        m_nSelected += flag;
     }
 }
 
 void CResultsList::SelectByKind(SelectKind kind)
 {
-    m_Selected.clear();
+    std::fill(m_Selected.begin(), m_Selected.end(), uint8_t{0});
+    m_nSelected = 0;
     int32_t focus = -1;
-    for (const STR_RESULTS_ROW& row : m_Rows) {
+    for (const int32_t id : m_Rows.m_ids) {
+        const STR_FILE_ITEM& row = (*m_pItems)[static_cast<size_t>(id)];
         bool select = false;
         switch (kind) {
         case SelectKind::None: break;
@@ -473,8 +631,8 @@ void CResultsList::SelectByKind(SelectKind kind)
         case SelectKind::Originals: select = row.IsDuplicate == 0; break;
         }
         if (select) {
-            m_Selected.insert(row.RowId);
-            focus = row.RowId;
+            Select(id, true);
+            focus = id;
         }
     }
     // The last row selected has the focus; with none selected no row has it, so that the next
@@ -489,7 +647,7 @@ int32_t CResultsList::FocusRow() const
 
 void CResultsList::SetFocusRow(int32_t row)
 {
-    m_nFocusId = row >= 0 && row < static_cast<int32_t>(m_Rows.size()) ? m_Rows[static_cast<size_t>(row)].RowId : -1;
+    m_nFocusId = row >= 0 && row < static_cast<int32_t>(m_Rows.size()) ? m_Rows.m_ids[static_cast<size_t>(row)] : -1;
 }
 
 bool CResultsList::MoveTo(int32_t command)
@@ -498,7 +656,7 @@ bool CResultsList::MoveTo(int32_t command)
     const int32_t count = static_cast<int32_t>(m_Rows.size());
     const int32_t start = GetFirstSelectedRow();
     const auto matches = [this, command](int32_t row) {
-        const STR_RESULTS_ROW& item = m_Rows[static_cast<size_t>(row)];
+        const STR_FILE_ITEM& item = m_Rows[static_cast<size_t>(row)];
         switch (command) {
         case PreviousDuplicate:
         case NextDuplicate: return item.IsDuplicate == 1;
@@ -539,9 +697,8 @@ bool CResultsList::MoveTo(int32_t command)
     }
     if (found < 0)
         return false;
-    m_Selected.clear();
-    m_Selected.insert(m_Rows[static_cast<size_t>(found)].RowId);
-    m_nFocusId = m_Rows[static_cast<size_t>(found)].RowId;
+    SetSelectedRows({found});
+    m_nFocusId = m_Rows.m_ids[static_cast<size_t>(found)];
     return true;
 }
 
@@ -553,38 +710,30 @@ void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, b
     const bool deleting = command == ResultsCmd::Delete;
     if (!marking && !deleting && command != ResultsCmd::ToggleHighlight)
         return;
-    if (marking || deleting)
+    if (marking || deleting) {
+        // A file check made before this run looked at files that may go now.
+        ++m_nActions;
         actions.CloseMessageWindows();
+    }
     // What the user selected, by identity and in row order: rows an expanded group brings in are
-    // not part of it, and a row is found again after every answer (a box or the store may take
-    // a while, and the window lives on meanwhile).
+    // not part of it. Each row is acted on by its identity, wherever it stands when its turn comes
+    // (a box or the store may take a while, and the window lives on meanwhile).
     std::vector<int32_t> chosen;
-    for (const STR_RESULTS_ROW& row : m_Rows) {
-        if (m_Selected.count(row.RowId) != 0)
-            chosen.push_back(row.RowId);
+    chosen.reserve(static_cast<size_t>(m_nSelected));
+    for (const int32_t id : m_Rows.m_ids) {
+        if (m_Selected[static_cast<size_t>(id)] != 0)
+            chosen.push_back(id);
     }
     // The collapsed groups of the selected originals open first, all in one pass over the rows
     // (one at a time, each would walk every hidden row and move every row below it), so the rows
     // stand still from the first box or store request to the last.
-    ExpandGroupsOf([this](const STR_RESULTS_ROW& row) { return m_Selected.count(row.RowId) != 0; });
-    // Rows keep their order while the walk runs, so each is sought from where the previous one
-    // was.
-    int32_t hint = 0;
-    const auto locate = [this, &hint](int32_t id) {
-        for (int32_t i = std::max(0, hint); i < static_cast<int32_t>(m_Rows.size()); ++i) {
-            if (m_Rows[static_cast<size_t>(i)].RowId == id)
-                return i;
-        }
-        return RowOfId(id);
-    };
+    ExpandGroupsOf([this](int32_t id) { return m_Selected[static_cast<size_t>(id)] != 0; });
+    // The records are kept apart from the order of the rows: one that was acted on keeps its place.
+    const std::shared_ptr<std::vector<STR_FILE_ITEM>> items = m_pItems;
     size_t asked = 0;   // rows the store was asked about
     size_t refused = 0; // of them, the ones it did not mark or delete
     const auto actOn = [&](int32_t id) {
-        const int32_t position = locate(id);
-        if (position < 0)
-            return;
-        hint = position;
-        STR_RESULTS_ROW& row = m_Rows[static_cast<size_t>(position)];
+        STR_FILE_ITEM& row = (*items)[static_cast<size_t>(id)];
         if (!marking && !deleting) {
             row.IsHighlighted = !row.IsHighlighted;
             return;
@@ -598,15 +747,14 @@ void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, b
         }
         const int32_t answer = marking ? actions.MarkMessage(item) : actions.DeleteMessage(item);
         ++asked;
-        if (answer != 1)
+        if (answer != 1) {
             ++refused;
-        const int32_t now = locate(id);
-        if (answer == 1 && now >= 0) {
-            if (marking)
-                m_Rows[static_cast<size_t>(now)].IsRead = 1;
-            else
-                m_Rows[static_cast<size_t>(now)].IsDeleted = true;
+            return;
         }
+        if (marking)
+            (*items)[static_cast<size_t>(id)].IsRead = 1;
+        else
+            (*items)[static_cast<size_t>(id)].IsDeleted = true;
     };
     size_t done = 0;
     for (const int32_t id : chosen) {
@@ -624,15 +772,56 @@ void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, b
 
 std::vector<int32_t> CResultsList::RecheckFiles(const std::function<bool(const std::u16string&)>& fileExists)
 {
-    std::vector<int32_t> changed;
-    for (size_t i = 0; i < m_Rows.size(); ++i) {
-        STR_RESULTS_ROW& row = m_Rows[i];
-        const bool exists = fileExists(row.FilePath.Raw());
-        if (row.IsDeleted == !exists)
-            continue;
-        row.IsDeleted = !exists;
-        changed.push_back(static_cast<int32_t>(i));
+    const STR_RESULTS_FILE_CHECK check = MakeFileCheck();
+    return TakeFileCheck(check, CheckResultsFiles(check, fileExists));
+}
+
+STR_RESULTS_FILE_CHECK CResultsList::MakeFileCheck() const
+{
+    STR_RESULTS_FILE_CHECK check;
+    check.items = m_pItems;
+    check.ids = m_Rows.m_ids;
+    check.actions = m_nActions;
+    return check;
+}
+
+std::vector<uint8_t> CheckResultsFiles(const STR_RESULTS_FILE_CHECK& check,
+                                       const std::function<bool(const std::u16string&)>& fileExists,
+                                       const std::atomic<bool>* stop)
+{
+    std::vector<uint8_t> exists;
+    if (!check.items)
+        return exists;
+    exists.reserve(check.ids.size());
+    for (const int32_t id : check.ids) {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed))
+            return {};
+        exists.push_back(fileExists((*check.items)[static_cast<size_t>(id)].FilePath.Raw()) ? 1 : 0);
     }
+    return exists;
+}
+
+std::vector<int32_t> CResultsList::TakeFileCheck(const STR_RESULTS_FILE_CHECK& check,
+                                                 const std::vector<uint8_t>& exists)
+{
+    std::vector<int32_t> changed;
+    if (check.items != m_pItems || check.actions != m_nActions || exists.size() != check.ids.size())
+        return changed;
+    // Only rows shown now: the duplicates of a group closed meanwhile wait for the next check.
+    std::vector<int32_t> position(m_pItems->size(), -1);
+    for (size_t i = 0; i < m_Rows.size(); ++i)
+        position[static_cast<size_t>(m_Rows.m_ids[i])] = static_cast<int32_t>(i);
+    for (size_t k = 0; k < check.ids.size(); ++k) {
+        const int32_t id = check.ids[k];
+        const int32_t at = position[static_cast<size_t>(id)];
+        STR_FILE_ITEM& row = (*m_pItems)[static_cast<size_t>(id)];
+        const bool gone = exists[k] == 0;
+        if (at < 0 || row.IsDeleted == gone)
+            continue;
+        row.IsDeleted = gone;
+        changed.push_back(at);
+    }
+    std::sort(changed.begin(), changed.end());
     return changed;
 }
 

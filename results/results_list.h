@@ -12,9 +12,12 @@
 #include "engine/duplicate_actions.h"
 #include "engine/records.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <set>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,11 +35,6 @@ enum ResultsColumnNumber : int32_t {
 };
 inline constexpr int32_t kColumnNumbers = 8;
 inline constexpr int32_t kHiddenColumn = -2;
-
-// A row: the message and the identity the selection follows.
-struct STR_RESULTS_ROW : STR_FILE_ITEM {
-    int32_t RowId = 0;
-};
 
 enum class SelectKind : int32_t { None = 0, All = 1, Highlighted = 2, Duplicates = 3, Originals = 4 };
 
@@ -78,10 +76,93 @@ inline constexpr char16_t kRefusalDetails[] =
 // columns exactly -1, 0 or 1). Text is compared by UTF-16 code units, case-sensitive.
 int32_t CompareResultsRows(const STR_FILE_ITEM& first, const STR_FILE_ITEM& second, int32_t columnNumber);
 
+// The rows of one sequence of the list (those shown, or the duplicates of collapsed groups), by
+// position: each is one of the list's records, named by its identity (its index among the rows
+// the worker handed over). A sort or a group that opens or closes moves identities only.
+class CResultsRows {
+public:
+    template <typename Record, typename Items>
+    class CIterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = STR_FILE_ITEM;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Record*;
+        using reference = Record&;
+        CIterator(Items* items, const int32_t* id) : m_items(items), m_id(id) {}
+        Record& operator*() const { return (*m_items)[static_cast<size_t>(*m_id)]; }
+        Record* operator->() const { return &**this; }
+        CIterator& operator++()
+        {
+            ++m_id;
+            return *this;
+        }
+        bool operator==(const CIterator& other) const { return m_id == other.m_id; }
+        bool operator!=(const CIterator& other) const { return m_id != other.m_id; }
+
+    private:
+        Items* m_items;
+        const int32_t* m_id;
+    };
+    using iterator = CIterator<STR_FILE_ITEM, std::vector<STR_FILE_ITEM>>;
+    using const_iterator = CIterator<const STR_FILE_ITEM, const std::vector<STR_FILE_ITEM>>;
+
+    size_t size() const { return m_ids.size(); }
+    bool empty() const { return m_ids.empty(); }
+    STR_FILE_ITEM& operator[](size_t position) { return (*m_items)[static_cast<size_t>(m_ids[position])]; }
+    const STR_FILE_ITEM& operator[](size_t position) const
+    {
+        return (*m_items)[static_cast<size_t>(m_ids[position])];
+    }
+    iterator begin() { return {m_items, m_ids.data()}; }
+    iterator end() { return {m_items, m_ids.data() + m_ids.size()}; }
+    const_iterator begin() const { return {m_items, m_ids.data()}; }
+    const_iterator end() const { return {m_items, m_ids.data() + m_ids.size()}; }
+    // The identities, by position.
+    const std::vector<int32_t>& Ids() const { return m_ids; }
+
+private:
+    friend class CResultsList;
+    std::vector<STR_FILE_ITEM>* m_items = nullptr;
+    std::vector<int32_t> m_ids;
+};
+
+// A sort of the rows, made apart from the list (on another thread for a long list): the rows' sort
+// keys (folder, sender, subject, recipients, date, size, priority, status and the original's path)
+// never change once the list is made, so a job reads them from the list's records while the list
+// goes on; its answer is taken only while the rows shown are still those it sorted.
+struct STR_RESULTS_SORT_JOB {
+    std::shared_ptr<const std::vector<STR_FILE_ITEM>> items;
+    std::vector<int32_t> ids; // the rows shown, in their order when the job was made
+    int32_t columnNumber = -1; // -1: a key that matches no column
+    bool descending = false;
+    bool grouped = false;
+    uint64_t layout = 0; // the list's layout count when the job was made
+};
+// The rows of the job in sorted order (the list's sort, see SortRows).
+std::vector<int32_t> SortResultsRows(const STR_RESULTS_SORT_JOB& job);
+
+// The file check made apart from the list: which files of the rows shown exist, by position of
+// the job's rows. Stopped early (an empty answer) when stop is set.
+struct STR_RESULTS_FILE_CHECK {
+    std::shared_ptr<const std::vector<STR_FILE_ITEM>> items;
+    std::vector<int32_t> ids;
+    uint64_t actions = 0; // the list's count of marks and deletes when the check was made
+};
+std::vector<uint8_t> CheckResultsFiles(const STR_RESULTS_FILE_CHECK& check,
+                                       const std::function<bool(const std::u16string&)>& fileExists,
+                                       const std::atomic<bool>* stop = nullptr);
+
 class CResultsList {
 public:
-    // The rows as the worker handed them over; grouped: the rows are grouped by original.
-    CResultsList(const STR_RESULTS_INPUT& input, bool grouped);
+    // The rows as the worker handed them over (taken over, not copied); grouped: the rows are
+    // grouped by original.
+    CResultsList(STR_RESULTS_INPUT input, bool grouped);
+    CResultsList(const CResultsList& other);
+    CResultsList& operator=(const CResultsList& other);
+    CResultsList(CResultsList&& other) noexcept;
+    CResultsList& operator=(CResultsList&& other) noexcept;
+    ~CResultsList() = default;
 
     // --- Columns -----------------------------------------------------------------------------
     void SetShownColumns(bool size, bool priority, bool status);
@@ -101,8 +182,15 @@ public:
     // The number of the sort column; -1 when the sort key matches no column.
     int32_t SortColumnNumber() const;
     void SortRows();
+    // The sort of the rows shown by the current key and order, to be made apart; its answer is
+    // taken by TakeSortedRows, which declines it (false) when the rows shown have changed since
+    // (a group opened or closed, another sort taken).
+    STR_RESULTS_SORT_JOB MakeSortJob() const;
+    bool TakeSortedRows(const STR_RESULTS_SORT_JOB& job, std::vector<int32_t> sorted);
     // A click on a column header: that column becomes the key; clicked again, the order flips.
+    // ChooseColumn changes the key only (the sort is left to the caller).
     void ClickColumn(int32_t index);
+    void ChooseColumn(int32_t index);
     void ExpandGroup(int32_t row);
     void CollapseGroup(int32_t row);
     void ToggleGroup(int32_t row);
@@ -116,6 +204,10 @@ public:
     // The lowest selected position; -1 when none.
     int32_t GetFirstSelectedRow() const;
     void SetSelectedRows(const std::vector<int32_t>& rows);
+    // The selection by identity (one flag a record), and a new one (flags of rows not shown are
+    // left out: only a row the user can see is selected).
+    const std::vector<uint8_t>& SelectionById() const { return m_Selected; }
+    void SetSelectionById(std::vector<uint8_t> selected);
     void SelectByKind(SelectKind kind);
     // The row the keyboard is on (-1 none).
     int32_t FocusRow() const;
@@ -130,13 +222,24 @@ public:
     // The file check: rows whose file vanished are deleted, rows whose file came back are not;
     // the positions that changed.
     std::vector<int32_t> RecheckFiles(const std::function<bool(const std::u16string&)>& fileExists);
+    // The same in two halves, the files looked at apart: the check of the rows shown now, and its
+    // answer taken (the positions that changed). An answer is declined (nothing changes) when a
+    // Mark or Delete ran since the check was made: the files it looked at may have gone since.
+    STR_RESULTS_FILE_CHECK MakeFileCheck() const;
+    std::vector<int32_t> TakeFileCheck(const STR_RESULTS_FILE_CHECK& check, const std::vector<uint8_t>& exists);
 
     // --- Texts -------------------------------------------------------------------------------
     std::u16string StatusText() const;
 
+    // The rows shown, in display order.
+    int32_t RowCount() const { return static_cast<int32_t>(m_Rows.size()); }
+    const STR_FILE_ITEM& Row(int32_t row) const { return m_Rows[static_cast<size_t>(row)]; }
+    // Every record, shown or not, by identity.
+    const std::vector<STR_FILE_ITEM>& Records() const { return *m_pItems; }
+
     // The rows, in display order, and the duplicates of collapsed groups.
-    std::vector<STR_RESULTS_ROW> m_Rows;
-    std::vector<STR_RESULTS_ROW> m_HiddenRows;
+    CResultsRows m_Rows;
+    CResultsRows m_HiddenRows;
     int32_t m_nDuplicates = 0;
     int32_t m_nOriginals = 0;
     STR_SCAN_ITEM m_Scan;
@@ -153,11 +256,19 @@ public:
 private:
     // Expands the collapsed groups whose original is chosen, in one pass over the rows, with the
     // same result as expanding them one after another.
-    void ExpandGroupsOf(const std::function<bool(const STR_RESULTS_ROW&)>& chosen);
+    void ExpandGroupsOf(const std::function<bool(int32_t id)>& chosen);
     void ShowGroupRows(const std::u16string& originalPath, int32_t row);
     void HideGroupRows(const std::u16string& originalPath);
     int32_t RowOfId(int32_t id) const;
+    void Select(int32_t id, bool selected);
+    void Rebind();
+    void TakeFrom(CResultsList& other) noexcept;
 
-    std::set<int32_t> m_Selected; // row ids
+    // Every record by identity; shared with the sorts and file checks made apart.
+    std::shared_ptr<std::vector<STR_FILE_ITEM>> m_pItems;
+    std::vector<uint8_t> m_Selected; // by identity
+    int32_t m_nSelected = 0;
     int32_t m_nFocusId = -1;
+    uint64_t m_nLayout = 0;  // counts the changes of the rows shown (sorts, groups opened or closed)
+    uint64_t m_nActions = 0; // counts the Marks and Deletes
 };

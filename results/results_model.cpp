@@ -28,7 +28,7 @@ CResultsModel::CResultsModel(CResultsList& list, QObject* parent) : QAbstractTab
 
 int CResultsModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_list.m_Rows.size());
+    return parent.isValid() || !m_bRowsShown ? 0 : static_cast<int>(m_list.m_Rows.size());
 }
 
 int CResultsModel::columnCount(const QModelIndex& parent) const
@@ -40,7 +40,7 @@ QVariant CResultsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const STR_RESULTS_ROW& row = m_list.m_Rows[static_cast<size_t>(index.row())];
+    const STR_FILE_ITEM& row = m_list.m_Rows[static_cast<size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole: return QString::fromStdU16String(m_list.CellText(index.row(), index.column()));
     case Qt::ForegroundRole: return QColor(row.IsDuplicate == 1 ? QRgb(0) : kOriginalTextColour);
@@ -61,6 +61,7 @@ QVariant CResultsModel::headerData(int section, Qt::Orientation orientation, int
 void CResultsModel::Reset()
 {
     beginResetModel();
+    m_bRowsShown = true;
     endResetModel();
 }
 
@@ -75,6 +76,73 @@ void CResultsModel::SetFonts(const QFont& font, const QFont& strikeOut)
     m_font = font;
     m_strikeOut = strikeOut;
     Redraw();
+}
+
+CResultsSelectionModel::CResultsSelectionModel(CResultsList& list, QAbstractItemModel* model, QObject* parent)
+    : QItemSelectionModel(model, parent), m_list(list)
+{
+}
+
+void CResultsSelectionModel::TakeListSelection()
+{
+    m_bTaken = false;
+}
+
+void CResultsSelectionModel::reset()
+{
+    QItemSelectionModel::reset();
+    m_bTaken = false;
+}
+
+void CResultsSelectionModel::select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command)
+{
+    select(QItemSelection(index, index), command);
+}
+
+void CResultsSelectionModel::select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command)
+{
+    if (command == NoUpdate)
+        return;
+    const auto merged = [this] {
+        std::vector<uint8_t> flags = m_committed;
+        for (const int32_t id : m_current) {
+            uint8_t& flag = flags[static_cast<size_t>(id)];
+            if (m_currentCommand & Toggle)
+                flag = flag != 0 ? 0 : 1;
+            else if (m_currentCommand & Deselect)
+                flag = 0;
+            else if (m_currentCommand & Select)
+                flag = 1;
+        }
+        return flags;
+    };
+    if (!m_bTaken) {
+        m_committed = m_list.SelectionById();
+        m_current.clear();
+        m_currentCommand = NoUpdate;
+        m_bTaken = true;
+    }
+    if (command & Clear) {
+        std::fill(m_committed.begin(), m_committed.end(), uint8_t{0});
+        m_current.clear();
+    }
+    if (!(command & Current)) {
+        m_committed = merged();
+        m_current.clear();
+    }
+    if (command & (Toggle | Select | Deselect)) {
+        m_currentCommand = command;
+        m_current.clear();
+        const std::vector<int32_t>& ids = m_list.m_Rows.Ids();
+        for (const QItemSelectionRange& range : selection) {
+            if (!range.isValid())
+                continue;
+            for (int row = std::max(0, range.top()); row <= range.bottom() && row < static_cast<int>(ids.size()); ++row)
+                m_current.push_back(ids[static_cast<size_t>(row)]);
+        }
+    }
+    m_list.SetSelectionById(merged());
+    emit listSelectionChanged();
 }
 
 CResultsDelegate::CResultsDelegate(const CResultsList& list, QObject* parent)
@@ -93,7 +161,7 @@ void CResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     QStyledItemDelegate::paint(painter, cell, index);
     if (index.row() >= static_cast<int>(m_list.m_Rows.size()))
         return;
-    const STR_RESULTS_ROW& row = m_list.m_Rows[static_cast<size_t>(index.row())];
+    const STR_FILE_ITEM& row = m_list.m_Rows[static_cast<size_t>(index.row())];
     const int32_t number = m_list.ColumnNumberAt(index.column());
     const QRect rect = option.rect;
     if (number == ColumnMailfolder && m_list.m_bGrouped && row.IsDuplicate == 0) {
@@ -113,6 +181,11 @@ void CResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 void CResultsDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    // The list holds the selection (see CResultsSelectionModel).
+    if (m_list.IsSelected(index.row()))
+        option->state |= QStyle::State_Selected;
+    else
+        option->state &= ~QStyle::State_Selected;
     if (m_list.ColumnNumberAt(index.column()) != ColumnSubject)
         return;
     // The style draws the text this far inside the cell.

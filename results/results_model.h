@@ -9,7 +9,10 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QIcon>
+#include <QItemSelectionModel>
 #include <QStyledItemDelegate>
+
+#include <vector>
 
 inline constexpr QRgb kOriginalTextColour = 0x929292;
 inline constexpr int kGroupMarkSize = 12;
@@ -30,7 +33,8 @@ class CResultsModel final : public QAbstractTableModel
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // The rows or columns changed: everything is read again.
+    // The rows or columns changed: everything is read again (and the rows shown, once the window
+    // is set up: a view that takes its fonts and sizes before it has rows does not go over them).
     void Reset();
     // The rows' flags changed: everything is drawn again.
     void Redraw();
@@ -40,6 +44,41 @@ class CResultsModel final : public QAbstractTableModel
     CResultsList& m_list;
     QFont m_font;
     QFont m_strikeOut;
+    bool m_bRowsShown = false;
+};
+
+// The view's selection, kept in the list (one flag a row, by identity) rather than in ranges of
+// rows: every duplicate of 100,000 groups selected is 100,000 ranges, which the view would
+// compare each cell with as it paints it. The view's clicks and keys reach the list through the
+// commands of this model, with their meaning (a run of Shift+arrow keys replaces the part it
+// selected, Ctrl+click toggles a row, ...); the rows are drawn selected by the delegate.
+class CResultsSelectionModel final : public QItemSelectionModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CResultsSelectionModel)
+
+  public:
+    CResultsSelectionModel(CResultsList& list, QAbstractItemModel* model, QObject* parent);
+
+    void select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override;
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override;
+    // A new model or the same model's rows read again: the list keeps its selection.
+    void reset() override;
+    // The window set the list's selection itself: the next command starts from it.
+    void TakeListSelection();
+
+  signals:
+    // A command of the view changed the list's selection.
+    void listSelectionChanged();
+
+  private:
+    CResultsList& m_list;
+    // The selection before the command's current part (what a run of Shift+arrow keys or a drag
+    // selects is replaced by each next step of it), the current part's rows and its command.
+    std::vector<uint8_t> m_committed;
+    std::vector<int32_t> m_current;
+    QItemSelectionModel::SelectionFlags m_currentCommand = QItemSelectionModel::NoUpdate;
+    bool m_bTaken = false;
 };
 
 class CResultsDelegate final : public QStyledItemDelegate

@@ -165,7 +165,7 @@ STR_PREVIEW_DECISION DecidePreview(const CResultsList& list, bool previewShown)
         decision.kind = STR_PREVIEW_DECISION::Kind::Summary;
         return decision;
     }
-    const STR_RESULTS_ROW& row = list.m_Rows[static_cast<size_t>(list.GetFirstSelectedRow())];
+    const STR_FILE_ITEM& row = list.m_Rows[static_cast<size_t>(list.GetFirstSelectedRow())];
     if (row.IsDeleted) {
         decision.kind = STR_PREVIEW_DECISION::Kind::Blank;
         return decision;

@@ -8,8 +8,12 @@
 
 namespace {
 
-// The allocator's own delay: long enough for a page freed by one message to be taken by the next.
-constexpr long kScanDelayMs = 25;
+// How long pages freed while a scan runs stay with the program: longer than any step of a scan's
+// rhythm (a message, a large attachment's few, a wait of the throttle), so that a scan never gives
+// pages back only to fault them in again for the next messages. With the allocator's own 25 ms a
+// scan of 100,000 messages gave back and took again some 2 GB, one call a few messages, each
+// making every processor the program ran on flush its address cache.
+constexpr long kScanDelayMs = 1000;
 
 int g_scans = 0;
 

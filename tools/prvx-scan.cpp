@@ -28,6 +28,7 @@
 #include "platform/fd_io.h"
 #include "platform/platformroot.h"
 #include "platform/registry.h"
+#include "system/freed_memory.h"
 #include "system/settings_keys.h"
 #include "system/sysinfo.h"
 #include "text/date_types.h"
@@ -254,6 +255,9 @@ void PrintProfile(const STR_SCAN_PROFILE& profile)
 
 int Run(const STR_SCAN_OPTIONS& options)
 {
+    // The tool ends after its scan: what it frees stays with it to the end, when the system takes
+    // it all back at once, instead of going back page by page as the lists are let go.
+    const CScanFreedMemoryHold freedMemoryHold;
     theApp.InitProgramPaths();
     theApp.ReadBootstrapValues(IsUserAdmin() != 0);
     if (!theApp.InitDataPaths()) {

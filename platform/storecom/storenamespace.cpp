@@ -69,18 +69,56 @@ struct CMessageFileListing
         std::size_t offset;
     };
 
+    // The length of an entry whose file this store moved out of the folder since the listing was
+    // made: such entries stay in place until half the entries are gone, so that a run of deletes
+    // in a folder of 100,000 files does not move the entries after each one every time.
+    static constexpr uint32_t kGone = UINT32_MAX;
+
     std::string names;
     std::vector<Entry> files;
     uint32_t withoutId = 0;
+    uint32_t gone = 0;
 
-    uint32_t Count() const { return static_cast<uint32_t>(files.size()) + withoutId; }
+    uint32_t Count() const { return static_cast<uint32_t>(files.size()) - gone + withoutId; }
     std::string_view Name(const Entry& entry) const { return {names.data() + entry.offset, entry.length}; }
 
-    // The entries of one id.
+    // The entries of one id, those gone included.
     std::pair<std::vector<Entry>::const_iterator, std::vector<Entry>::const_iterator> Range(MESSAGEID id) const
     {
         return std::equal_range(files.begin(), files.end(), Entry {id, 0, 0},
                                 [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    }
+
+    // The one file that carries the id: S_OK with its entry, STG_E_FILENOTFOUND for none,
+    // STORE_E_AMBIGUOUSMESSAGE for more than one.
+    HRESULT Unique(MESSAGEID id, const Entry*& entry) const
+    {
+        const auto [first, last] = Range(id);
+        int found = 0;
+        for (auto it = first; it != last; ++it) {
+            if (it->length == kGone)
+                continue;
+            entry = &*it;
+            ++found;
+        }
+        return found == 0 ? STG_E_FILENOTFOUND : found > 1 ? STORE_E_AMBIGUOUSMESSAGE : S_OK;
+    }
+
+    // The named file of the id has left the folder.
+    void Remove(MESSAGEID id, std::string_view name)
+    {
+        const auto [first, last] = Range(id);
+        for (auto it = first; it != last; ++it) {
+            if (it->length == kGone || Name(*it) != name)
+                continue;
+            files[static_cast<std::size_t>(it - files.begin())].length = kGone;
+            ++gone;
+            break;
+        }
+        if (gone > files.size() / 2) {
+            std::erase_if(files, [](const Entry& entry) { return entry.length == kGone; });
+            gone = 0;
+        }
     }
 };
 
@@ -283,14 +321,7 @@ struct CStoreData
         if (found == listings.end())
             return;
         STR_FOLDER_LISTING& kept = found->second;
-        const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
-        const auto [first, last] = kept.files.Range(messageId);
-        for (auto it = first; it != last; ++it) {
-            if (kept.files.Name(*it) == name) {
-                kept.files.files.erase(it);
-                break;
-            }
-        }
+        kept.files.Remove(messageId, std::string_view(path).substr(path.rfind('/') + 1));
         kept.signature = STR_FILE_SIGNATURE::Of(folder.directory);
         kept.trusted = kept.trusted && kept.signature.valid;
     }
@@ -429,7 +460,7 @@ HRESULT FillFolderProps(CStoreData& data, const STR_STORECOM_FOLDER& folder, FOL
     props->cMessage = listing.Count();
     props->cUnread = 0;
     for (const CMessageFileListing::Entry& file : listing.files)
-        if (data.MessageState(folder.folderId, file.id) & MSG_UNREAD)
+        if (file.length != CMessageFileListing::kGone && (data.MessageState(folder.folderId, file.id) & MSG_UNREAD))
             ++props->cUnread;
     std::memset(props->szName, 0, sizeof props->szName);
     std::strncpy(props->szName, folder.name.c_str(), sizeof props->szName - 1);
@@ -703,23 +734,19 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
     // its directory may have changed since the kept one). The store's lock is held.
     HRESULT Find(MESSAGEID messageId, std::string& path, bool current)
     {
-        if (!current && m_readFiles) {
-            const auto [first, last] = m_readFiles->Range(messageId);
-            if (last - first == 1) {
-                const std::string_view name = m_readFiles->Name(*first);
-                path.reserve(m_folder.directory.size() + 1 + name.size());
-                path.assign(m_folder.directory).append(1, '/').append(name);
-                return S_OK;
-            }
+        const CMessageFileListing::Entry* entry = nullptr;
+        if (!current && m_readFiles && m_readFiles->Unique(messageId, entry) == S_OK) {
+            const std::string_view name = m_readFiles->Name(*entry);
+            path.reserve(m_folder.directory.size() + 1 + name.size());
+            path.assign(m_folder.directory).append(1, '/').append(name);
+            return S_OK;
         }
         m_readFiles.reset();
         const CMessageFileListing& files = m_data->Listing(m_folder);
-        const auto [first, last] = files.Range(messageId);
-        if (first == last)
-            return STG_E_FILENOTFOUND;
-        if (last - first > 1)
-            return STORE_E_AMBIGUOUSMESSAGE;
-        const std::string_view name = files.Name(*first);
+        const HRESULT found = files.Unique(messageId, entry);
+        if (found != S_OK)
+            return found;
+        const std::string_view name = files.Name(*entry);
         path.reserve(m_folder.directory.size() + 1 + name.size());
         path.assign(m_folder.directory).append(1, '/').append(name);
         return S_OK;

@@ -50,7 +50,7 @@ public:
     void UpdateScanSummary(int32_t mode) override { Note("summary " + std::to_string(mode)); }
     void CommitStoreChanges() override { ++commits; }
     void ActionsPending(size_t pending, int32_t) override { pendingTold.push_back(pending); }
-    void OpenResults(const STR_RESULTS_INPUT& input) override
+    void OpenResults(STR_RESULTS_INPUT input) override
     {
         Note("results");
         opened.push_back(input);

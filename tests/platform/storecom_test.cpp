@@ -28,9 +28,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <string>
 
 namespace {
@@ -968,6 +972,68 @@ TEST_F(StoreInterfaceTest, TheKeptListingFollowsOwnDeletionsAndNoticesOtherChang
         EXPECT_EQ(folder->MarkMessagesAsRead(1, 0, &changedList), change.expected);
     }
     files->Release();
+    folder->Release();
+    store->Release();
+}
+
+// A long run of its own deletions in one folder: the kept listing follows each of them (its
+// entries are let go in batches, not moved after each deletion), and every id of the folder
+// answers as the files left say, against a count of the files made and deleted here.
+TEST_F(StoreInterfaceTest, ALongRunOfDeletionsInOneFolderKeepsEveryIdsAnswer)
+{
+    const std::string inbox = m_store + "/Storage Folders/Inbox";
+    std::map<MESSAGEID, int> files; // the files of each id in the folder
+    files[0x1A] = files[0x1B] = 1;
+    files[0x30] = 2;
+    for (MESSAGEID id = 0x100; id < 0x100 + 240; ++id) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/m-%X.eml", id);
+        WriteFile(inbox + name, kSecondMessage);
+        files[id] = 1;
+        if (id % 37 == 0) { // a second file of the id: never the store's to delete
+            std::snprintf(name, sizeof name, "/copy-%X.eml", id);
+            WriteFile(inbox + name, kSecondMessage);
+            files[id] = 2;
+        }
+    }
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, inbox.c_str(), old, 0), 0);
+    IStoreNamespace* store = Open();
+    IStoreFolder* folder = nullptr;
+    ASSERT_EQ(store->OpenFolder(kInbox, 0, &folder), S_OK);
+    IStoreMessageFile* messageFiles = nullptr;
+    ASSERT_EQ(folder->QueryInterface(IID_IStoreMessageFile, reinterpret_cast<void**>(&messageFiles)), S_OK);
+    std::vector<MESSAGEID> order;
+    for (const auto& [id, count] : files)
+        order.push_back(id);
+    std::mt19937 random(23);
+    std::shuffle(order.begin(), order.end(), random);
+    order.resize(order.size() * 3 / 4); // more than half the entries go, some ids twice
+    order.push_back(order.front());
+    const auto answer = [](int count) {
+        return count == 0 ? STG_E_FILENOTFOUND : count > 1 ? STORE_E_AMBIGUOUSMESSAGE : S_OK;
+    };
+    for (size_t step = 0; step < order.size(); ++step) {
+        MESSAGEID id = order[step];
+        MESSAGEIDLIST list = OneId(id);
+        ASSERT_EQ(folder->DeleteMessages(&list, 0, nullptr), answer(files[id])) << "step " << step;
+        if (files[id] == 1)
+            files[id] = 0;
+        if (step % 20 != 0 && step + 1 != order.size())
+            continue;
+        char path[4096];
+        for (const auto& [other, count] : files)
+            ASSERT_EQ(messageFiles->GetMessageFilePath(other, path, sizeof path), answer(count))
+                << "id " << other << " after step " << step;
+    }
+    int left = 0;
+    for (const auto& [id, count] : files)
+        left += count;
+    FOLDERPROPS props;
+    props.cbSize = kFolderPropsSize;
+    ASSERT_EQ(store->GetFolderProps(kInbox, 0, &props), S_OK);
+    EXPECT_EQ(props.cMessage, static_cast<uint32_t>(left) + 1); // and the file without an id
+    messageFiles->Release();
     folder->Release();
     store->Release();
 }

@@ -23,12 +23,15 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -73,7 +76,11 @@ protected:
             window->close();
         QCoreApplication::processEvents();
         [[maybe_unused]] const bool wiped = theApp.m_Settings.DeleteAll(); // what the test left, if anything
+        FormResults::SetRowsDoneApart(kRowsDoneApart);
     }
+
+    // From how many rows on a window works apart, as the program has it.
+    static constexpr int32_t kRowsDoneApart = 5000;
 
     STR_RESULTS_INPUT Input() const
     {
@@ -228,7 +235,6 @@ TEST_F(FormResultsTest, DeleteActsOnTheSelectedRowsThroughTheHost)
     FormResults* window = Open(host);
     window->RunCommand(ResultsCmd::SelectAll);
     EXPECT_EQ(window->List().SelectedCount(), 2);
-    EXPECT_EQ(window->View()->selectionModel()->selectedRows().size(), 2); // the view shows it
     // The toolbar button's help shows with its icon; once the command is done, "Ready." shows alone.
     window->ShowMenuHelp(ResultsCmd::Delete);
     EXPECT_FALSE(window->StatusLine()->Pane(0)->icon.isNull());
@@ -257,8 +263,7 @@ TEST_F(FormResultsTest, OriginalsGetTheRefusalBox)
     EXPECT_NE(boxes.boxes[0].Text.find(u"Marking of originals is disabled."), std::u16string::npos);
     EXPECT_EQ(marks, 0);
     window->RunCommand(ResultsCmd::NextDuplicate);
-    ASSERT_EQ(window->View()->selectionModel()->selectedRows().size(), 1);
-    EXPECT_EQ(window->View()->selectionModel()->selectedRows()[0].row(), 1);
+    ASSERT_EQ(window->List().SelectedRows(), std::vector<int32_t>{1});
     EXPECT_EQ(window->View()->currentIndex().row(), 1);
     window->RunCommand(ResultsCmd::Mark);
     EXPECT_EQ(marks, 1);
@@ -554,3 +559,179 @@ TEST_F(FormResultsTest, TheSubjectStartsRightOfItsPictureAtEveryTextSize)
 }
 
 } // namespace
+
+namespace {
+
+// The subjects of the rows shown, in order.
+std::vector<std::u16string> Subjects(FormResults& window)
+{
+    std::vector<std::u16string> subjects;
+    for (const STR_FILE_ITEM& row : window.List().m_Rows)
+        subjects.push_back(row.Subject.Raw());
+    return subjects;
+}
+
+std::vector<std::u16string> SubjectsFrom(int first, int step, int count)
+{
+    std::vector<std::u16string> subjects;
+    for (int i = 0; i < count; ++i) {
+        char subject[32];
+        std::snprintf(subject, sizeof subject, "Message %02d", first + i * step);
+        subjects.emplace_back(subject, subject + std::char_traits<char>::length(subject));
+    }
+    return subjects;
+}
+
+} // namespace
+
+// A long list sorts on another thread: the window goes on meanwhile, a newer sort takes the place
+// of one still running, and the rows show sorted with the first of them selected; the minute's
+// file check looks at the files apart too.
+TEST_F(FormResultsTest, ALongListSortsAndChecksItsFilesApart)
+{
+    ASSERT_EQ(kRowsDoneApart, FormResults::RowsDoneApart());
+    FormResults::SetRowsDoneApart(2); // these 60 rows are a long list
+    theApp.m_bGroupByOriginals = false;
+    FormResults* window = OpenResultsWindow(ManyResultsRows(m_scratch, 60), {});
+    ASSERT_TRUE(window->IsWorkingApart());
+    ASSERT_TRUE(WaitFor([window] { return !window->IsWorkingApart(); }));
+    QCoreApplication::processEvents();
+    // By date the last message comes first, and it is selected once the rows stand sorted.
+    EXPECT_EQ(Subjects(*window), SubjectsFrom(59, -1, 60));
+    EXPECT_EQ(window->View()->model()->rowCount(), 60);
+    EXPECT_EQ(window->List().SelectedRows(), std::vector<int32_t>{0});
+
+    // Three sorts asked for at once: the last one's order stands.
+    window->RunCommand(ResultsCmd::SortSubject);
+    window->RunCommand(ResultsCmd::SortDescending);
+    window->RunCommand(ResultsCmd::SortAscending);
+    ASSERT_TRUE(WaitFor([window] { return !window->IsWorkingApart(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Subjects(*window), SubjectsFrom(0, 1, 60));
+    // The selection followed its message.
+    ASSERT_EQ(window->List().SelectedRows(), std::vector<int32_t>{59});
+
+    // A file removed outside the program: its row is struck through once the check's answer came.
+    const std::u16string path = window->List().m_Rows[3].FilePath.Raw();
+    std::remove(std::string(path.begin(), path.end()).c_str());
+    window->RecheckFiles();
+    EXPECT_TRUE(window->IsWorkingApart());
+    ASSERT_TRUE(WaitFor([window] { return !window->IsWorkingApart(); }));
+    QCoreApplication::processEvents();
+    for (const STR_FILE_ITEM& row : window->List().m_Rows)
+        EXPECT_EQ(row.IsDeleted, row.FilePath == path) << std::string(row.FilePath.Raw().begin(), row.FilePath.Raw().end());
+}
+
+// The window keeps its selection in the list, one flag a row; the clicks and keys of a user select
+// rows as the toolkit's own list view does over its own selection: the same rows and the same
+// current row after each of thousands of generated clicks (plain, with Ctrl, Shift or both, right
+// clicks) and keys (arrows and pages with Shift or Ctrl, Ctrl+Space), from one seed.
+TEST_F(FormResultsTest, ClicksAndKeysSelectAsTheToolkitsListViewDoes)
+{
+    theApp.m_bGroupByOriginals = false;
+    constexpr int kRows = 40;
+    FormResults* window = OpenResultsWindow(ManyResultsRows(m_scratch, kRows), {});
+    window->resize(800, 600);
+    window->show();
+    QCoreApplication::processEvents();
+    QTableView* view = window->View();
+
+    // The reference: the toolkit's table view over a model of as many rows and columns, of the
+    // same size, rows and font, with the same first row selected.
+    QStandardItemModel model(kRows, view->model()->columnCount());
+    for (int row = 0; row < kRows; ++row)
+        for (int column = 0; column < model.columnCount(); ++column)
+            model.setItem(row, column, new QStandardItem(view->model()->index(row, column).data().toString()));
+    QTableView reference;
+    reference.setModel(&model);
+    reference.setSelectionBehavior(QAbstractItemView::SelectRows);
+    reference.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    reference.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    reference.setTabKeyNavigation(false);
+    reference.verticalHeader()->hide();
+    reference.verticalHeader()->setDefaultSectionSize(view->verticalHeader()->defaultSectionSize());
+    reference.setFont(view->font());
+    reference.horizontalHeader()->setFixedHeight(view->horizontalHeader()->height());
+    for (int column = 0; column < model.columnCount(); ++column)
+        reference.setColumnWidth(column, view->columnWidth(column));
+    reference.resize(view->size());
+    reference.show();
+    reference.selectionModel()->setCurrentIndex(model.index(0, 0), QItemSelectionModel::ClearAndSelect |
+                                                                       QItemSelectionModel::Rows);
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(reference.viewport()->size(), view->viewport()->size());
+
+    const auto referenceRows = [&reference] {
+        std::vector<int32_t> rows;
+        for (const QModelIndex& index : reference.selectionModel()->selectedRows())
+            rows.push_back(index.row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier, Qt::ControlModifier, Qt::ShiftModifier,
+                                               Qt::ControlModifier | Qt::ShiftModifier};
+    const Qt::Key keys[] = {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Space};
+    std::mt19937 random(2024);
+    for (int step = 0; step < 1500; ++step) {
+        std::string what;
+        const Qt::KeyboardModifiers mods = modifiers[random() % 4];
+        if (random() % 3 != 0) {
+            const int row = static_cast<int>(random() % kRows);
+            const Qt::MouseButton button = random() % 6 == 0 ? Qt::RightButton : Qt::LeftButton;
+            what = "click on row " + std::to_string(row) + (button == Qt::RightButton ? " (right)" : "");
+            // The row is brought into view in both, then clicked where it is drawn.
+            view->scrollTo(view->model()->index(row, 1));
+            reference.scrollTo(model.index(row, 1));
+            QTest::mouseClick(view->viewport(), button, mods, view->visualRect(view->model()->index(row, 1)).center());
+            QTest::mouseClick(reference.viewport(), button, mods, reference.visualRect(model.index(row, 1)).center());
+        } else {
+            const Qt::Key key = keys[random() % 5];
+            const Qt::KeyboardModifiers keyMods = key == Qt::Key_Space ? Qt::ControlModifier : mods & ~Qt::ControlModifier;
+            what = "key " + std::to_string(key);
+            QTest::keyClick(view, key, keyMods);
+            QTest::keyClick(&reference, key, keyMods);
+        }
+        what += " with modifiers " + std::to_string(static_cast<int>(mods));
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close(); // the list's context menu of a right click
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window->List().SelectedRows(), referenceRows()) << "step " << step << ": " << what;
+        ASSERT_EQ(view->currentIndex().row(), reference.currentIndex().row()) << "step " << step << ": " << what;
+    }
+}
+
+// The rows of the list's selection are drawn selected, as the toolkit's view draws its own.
+TEST_F(FormResultsTest, SelectedRowsAreDrawnSelected)
+{
+    theApp.m_bGroupByOriginals = false;
+    FormResults* window = OpenResultsWindow(ManyResultsRows(m_scratch, 6), {});
+    window->resize(800, 600);
+    window->show();
+    QCoreApplication::processEvents();
+    window->RunCommand(ResultsCmd::SelectNone);
+    window->SelectRowsForTest({1, 3});
+    QCoreApplication::processEvents();
+    QTableView* view = window->View();
+    const QImage picture = view->viewport()->grab().toImage();
+    // A spot of the To column (empty in these rows), away from the grid.
+    const auto spot = [view](int row) { return view->visualRect(view->model()->index(row, 3)).center(); };
+    const QRgb selected = picture.pixel(spot(1));
+    const QRgb plain = picture.pixel(spot(0));
+    EXPECT_NE(selected, plain);
+    EXPECT_EQ(picture.pixel(spot(3)), selected);
+    EXPECT_EQ(picture.pixel(spot(2)), plain);
+    EXPECT_EQ(picture.pixel(spot(4)), plain);
+    // The style's selected row, drawn by the toolkit's view with the window's palette.
+    QStandardItemModel model(2, 5);
+    QTableView reference;
+    reference.setModel(&model);
+    reference.setPalette(view->palette());
+    reference.setSelectionBehavior(QAbstractItemView::SelectRows);
+    reference.resize(400, 200);
+    reference.show();
+    reference.selectRow(1);
+    QCoreApplication::processEvents();
+    const QImage drawn = reference.viewport()->grab().toImage();
+    EXPECT_EQ(drawn.pixel(reference.visualRect(model.index(1, 3)).center()), selected);
+}

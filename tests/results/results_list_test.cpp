@@ -3,6 +3,7 @@
 // check and the status line.
 #include "engine/results_commands.h"
 #include "results/results_list.h"
+#include "text/nocase.h"
 #include "text/numbers.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ STR_RESULTS_INPUT GroupedInput()
 std::vector<std::u16string> Paths(const CResultsList& list)
 {
     std::vector<std::u16string> paths;
-    for (const STR_RESULTS_ROW& row : list.m_Rows)
+    for (const STR_FILE_ITEM& row : list.m_Rows)
         paths.push_back(row.FilePath.Raw());
     return paths;
 }
@@ -569,18 +570,18 @@ TEST(ResultsList, ActingOnCollapsedGroupsOpensThemAsOpeningEachInTurnWould)
         CResultsList inTurn = list;
         for (const int32_t row : selected) {
             // The row of the same message in the other list, found again after each expansion.
-            const int32_t id = list.m_Rows[static_cast<size_t>(row)].RowId;
+            const int32_t id = list.m_Rows.Ids()[static_cast<size_t>(row)];
             for (int32_t at = 0; at < static_cast<int32_t>(inTurn.m_Rows.size()); ++at) {
-                if (inTurn.m_Rows[static_cast<size_t>(at)].RowId == id && !inTurn.m_Rows[static_cast<size_t>(at)].IsExpanded)
+                if (inTurn.m_Rows.Ids()[static_cast<size_t>(at)] == id && !inTurn.m_Rows[static_cast<size_t>(at)].IsExpanded)
                     inTurn.ExpandGroup(at);
             }
         }
         RecordingActions actions;
         list.ApplyToSelection(ResultsCmd::ToggleHighlight, actions, true);
-        const auto ids = [](const std::vector<STR_RESULTS_ROW>& rows) {
+        const auto ids = [](const CResultsRows& rows) {
             std::vector<std::pair<int32_t, bool>> out;
-            for (const STR_RESULTS_ROW& row : rows)
-                out.emplace_back(row.RowId, row.IsExpanded);
+            for (size_t i = 0; i < rows.size(); ++i)
+                out.emplace_back(rows.Ids()[i], rows[i].IsExpanded);
             return out;
         };
         EXPECT_EQ(ids(list.m_Rows), ids(inTurn.m_Rows));
@@ -601,3 +602,178 @@ TEST(ResultsList, FileCheckMarksVanishedFilesAndClearsReturnedOnes)
 }
 
 } // namespace
+
+namespace {
+
+// A generated list: groups of an original and up to three duplicates (some originals not listed),
+// senders and subjects that share prefixes and differ in case, equal dates and sizes.
+STR_RESULTS_INPUT GeneratedInput(std::mt19937& random, int groups)
+{
+    STR_RESULTS_INPUT input;
+    const std::u16string letters = u"aAbBzZ";
+    const auto text = [&](size_t length) {
+        std::u16string value;
+        for (size_t i = 0; i < length; ++i)
+            value += letters[random() % letters.size()];
+        return value;
+    };
+    for (int g = 0; g < groups; ++g) {
+        const std::u16string original = u"/" + text(2) + u"/o" + ULongToText(static_cast<unsigned long>(g));
+        const int duplicates = static_cast<int>(random() % 4);
+        for (int d = 0; d <= duplicates; ++d) {
+            if (d == 0 && random() % 6 == 0)
+                continue;
+            STR_FILE_ITEM item = Row(d == 0 ? original : original + u"/d" + ULongToText(static_cast<unsigned long>(d)),
+                                     original, d != 0, text(1 + random() % 3), static_cast<uint32_t>(random() % 5),
+                                     static_cast<int32_t>(random() % 7) - 3);
+            item.Subject = text(random() % 4);
+            item.To = text(1 + random() % 2);
+            item.FolderName = text(1);
+            item.Priority = static_cast<int16_t>(random() % 3);
+            input.Items.push_back(item);
+        }
+    }
+    return input;
+}
+
+// Whether the ids are the list's shown rows in an order the sort allows (the comparisons of the
+// table of columns, checked pair by pair, not the sort's own code): ungrouped, each row in order
+// with the next; grouped, groups in ascending order of their original's path, the original first
+// and its duplicates in order.
+bool InSortedOrder(const CResultsList& list, const std::vector<int32_t>& ids, int32_t column, bool descending)
+{
+    std::vector<int32_t> shown = list.m_Rows.Ids();
+    std::vector<int32_t> sorted = ids;
+    std::sort(shown.begin(), shown.end());
+    std::sort(sorted.begin(), sorted.end());
+    if (shown != sorted)
+        return false;
+    const auto& items = list.Records();
+    const auto ordered = [&](const STR_FILE_ITEM& a, const STR_FILE_ITEM& b) {
+        if (column < 0)
+            return true;
+        const int32_t result = CompareResultsRows(a, b, column);
+        return descending ? result >= 0 : result <= 0;
+    };
+    for (size_t i = 1; i < ids.size(); ++i) {
+        const STR_FILE_ITEM& before = items[static_cast<size_t>(ids[i - 1])];
+        const STR_FILE_ITEM& row = items[static_cast<size_t>(ids[i])];
+        if (!list.m_bGrouped) {
+            if (!ordered(before, row))
+                return false;
+            continue;
+        }
+        if (!EqualsNoCaseW(before.OriginalFilePath.Raw(), row.OriginalFilePath.Raw())) {
+            if (before.OriginalFilePath > row.OriginalFilePath)
+                return false;
+            continue;
+        }
+        if (row.IsDuplicate == 0 && before.IsDuplicate != 0)
+            return false; // the original stands first
+        if (before.IsDuplicate != 0 && !ordered(before, row))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A sort made apart from the list (on another thread for a long one) gives the rows in the order
+// of the column's comparison, and its answer is taken only while the rows it sorted still stand
+// as they were and the key is still the one it sorted by.
+TEST(ResultsList, ASortMadeApartIsTakenOnlyWhileItsRowsAndKeyStand)
+{
+    std::mt19937 random(61);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const bool grouped = round % 2 == 0;
+        CResultsList list(GeneratedInput(random, 1 + static_cast<int>(random() % 12)), grouped);
+        list.m_nSortKey = static_cast<int32_t>(random() % 5);
+        list.m_nSortOrder = static_cast<int32_t>(random() % 2);
+        const STR_RESULTS_SORT_JOB job = list.MakeSortJob();
+        std::vector<int32_t> sorted = SortResultsRows(job);
+        EXPECT_TRUE(InSortedOrder(list, sorted, list.SortColumnNumber(), list.m_nSortOrder == 1));
+        switch (round % 5) {
+        case 0: // nothing changed meanwhile
+            EXPECT_TRUE(list.TakeSortedRows(job, sorted));
+            EXPECT_EQ(list.m_Rows.Ids(), sorted);
+            EXPECT_FALSE(list.TakeSortedRows(job, sorted)) << "an answer is taken once";
+            break;
+        case 1: // another key chosen meanwhile
+            list.ChooseColumn(list.m_nSortKey == ColumnFrom ? ColumnTo : ColumnFrom);
+            EXPECT_FALSE(list.TakeSortedRows(job, sorted));
+            break;
+        case 2: { // a group closed meanwhile (or, ungrouped, a sort taken at once)
+            const std::vector<int32_t> before = list.m_Rows.Ids();
+            if (grouped)
+                list.CollapseAll();
+            else
+                list.SortRows();
+            if (list.m_Rows.Ids() != before || !grouped) {
+                EXPECT_FALSE(list.TakeSortedRows(job, sorted));
+            }
+            break;
+        }
+        case 3: { // the other order chosen meanwhile
+            list.m_nSortOrder = list.m_nSortOrder == 0 ? 1 : 0;
+            EXPECT_FALSE(list.TakeSortedRows(job, sorted));
+            break;
+        }
+        default: { // another list's answer
+            CResultsList copy = list;
+            EXPECT_FALSE(copy.TakeSortedRows(job, sorted));
+            EXPECT_TRUE(list.TakeSortedRows(job, sorted));
+            break;
+        }
+        }
+    }
+}
+
+// The minute's file check looks at the files apart from the list; a Mark or Delete made while it
+// looked may have moved files it saw (a row it would find there again is one just deleted), so
+// its answer is declined, and the rows stand as the Delete left them until the next check.
+TEST(ResultsList, AFileCheckMadeBeforeADeleteIsDeclined)
+{
+    CResultsList list(GroupedInput(), true);
+    list.SortRows(); // /A/o /A/d1 /B/o /B/d1 /B/d2 (by date)
+    const STR_RESULTS_FILE_CHECK check = list.MakeFileCheck();
+    // The files are all there when the check looks; then the user deletes /A/d1.
+    const std::vector<uint8_t> found = CheckResultsFiles(check, [](const std::u16string&) { return true; });
+    list.SetSelectedRows({1});
+    RecordingActions actions;
+    list.ApplyToSelection(ResultsCmd::Delete, actions, false);
+    ASSERT_TRUE(list.m_Rows[1].IsDeleted);
+    EXPECT_TRUE(list.TakeFileCheck(check, found).empty());
+    EXPECT_TRUE(list.m_Rows[1].IsDeleted);
+    // A check made after the Delete is taken: the file has gone.
+    const STR_RESULTS_FILE_CHECK next = list.MakeFileCheck();
+    const std::u16string gone = list.m_Rows[1].FilePath.Raw();
+    list.m_Rows[1].IsDeleted = false;
+    EXPECT_EQ(list.TakeFileCheck(next, CheckResultsFiles(next, [&](const std::u16string& path) { return path != gone; })),
+              std::vector<int32_t>{1});
+    EXPECT_TRUE(list.m_Rows[1].IsDeleted);
+    // Rows hidden since the check was made wait for the next one; a stopped check answers nothing.
+    const STR_RESULTS_FILE_CHECK third = list.MakeFileCheck();
+    list.CollapseGroup(2); // /A/o /A/d1 /B/o
+    const std::vector<uint8_t> none(third.ids.size(), 0);
+    EXPECT_EQ(list.TakeFileCheck(third, none), (std::vector<int32_t>{0, 2})); // /A/d1 was deleted already
+    ASSERT_EQ(list.m_HiddenRows.size(), 2u);
+    EXPECT_FALSE(list.m_HiddenRows[0].IsDeleted);
+    EXPECT_FALSE(list.m_HiddenRows[1].IsDeleted);
+    const std::atomic<bool> stop{true};
+    EXPECT_TRUE(CheckResultsFiles(list.MakeFileCheck(), [](const std::u16string&) { return true; }, &stop).empty());
+}
+
+// The selection set by identity keeps only rows the user can see.
+TEST(ResultsList, ASelectionByIdentityLeavesHiddenRowsOut)
+{
+    CResultsList list(GroupedInput(), true);
+    list.SortRows();
+    list.CollapseGroup(2); // /B/o's duplicates hidden
+    std::vector<uint8_t> every(list.Records().size(), 1);
+    list.SetSelectionById(every);
+    EXPECT_EQ(list.SelectedCount(), 3);
+    EXPECT_EQ(list.SelectedRows(), (std::vector<int32_t>{0, 1, 2}));
+    for (const int32_t id : list.m_HiddenRows.Ids())
+        EXPECT_EQ(list.SelectionById()[static_cast<size_t>(id)], 0);
+}

@@ -282,6 +282,31 @@ TEST(DemoToolTest, IsTheSameOnEveryRunAndImportsFoldersOfMessageFiles)
     EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {}, output), 2);
 }
 
+// The store is written as the messages are read, one at a time: an import that cannot write one
+// of them ends with an error and takes away what it wrote, so that the next run makes the store
+// anew instead of finding half of one. The limit on the size of a file the program may write
+// (with its signal ignored, so that the write fails) stands for a full disk.
+TEST(DemoToolTest, AnImportThatCannotBeWrittenWholeLeavesNoStoreBehind)
+{
+    ScratchFolder folder;
+    const std::string messages = folder.Path() + "/messages";
+    fs::create_directories(messages);
+    std::ofstream(messages + "/a-small.eml", std::ios::binary) << "From: a@x\r\nSubject: One\r\n\r\nBody\r\n";
+    std::ofstream(messages + "/b-large.eml", std::ios::binary)
+        << "From: b@x\r\nSubject: Two\r\n\r\n" << std::string(4 << 20, 'x') << "\r\n";
+    const std::string root = folder.Path() + "/root";
+    const std::vector<std::string> arguments{root, "--import", "Mine=" + messages};
+    std::vector<std::string> limited{"-c", "trap '' XFSZ; ulimit -f 4096 && exec \"$0\" \"$@\"", BuiltToolPath("prvx-demo")};
+    limited.insert(limited.end(), arguments.begin(), arguments.end());
+    std::string output;
+    EXPECT_EQ(RunProgram("/bin/sh", limited, output, true), 1);
+    EXPECT_NE(output.find("prvx-demo: cannot write "), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(root + "/Windows Live Mail"));
+
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-demo"), arguments, output, true), 0) << output;
+    EXPECT_EQ(FilesBelow(root + "/Windows Live Mail/Storage Folders/Mine").size(), 2u);
+}
+
 // An import gets a folder of its own: a name the store has already, a demo folder's or an
 // earlier import's in any case of any script, would pour the messages into that folder (or put
 // two folders of one name in the folder tree), so it is refused and nothing is made.

@@ -197,7 +197,7 @@ int main(int argc, char** argv)
                 for (const int command : resultsCommands)
                     shown->RunCommand(command);
                 int deleted = 0, read = 0;
-                for (const STR_RESULTS_ROW& row : shown->List().m_Rows) {
+                for (const STR_FILE_ITEM& row : shown->List().m_Rows) {
                     deleted += row.IsDeleted ? 1 : 0;
                     read += row.IsRead == 1 ? 1 : 0;
                     if (row.IsDuplicate != 0)
