@@ -13,7 +13,9 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,15 +47,24 @@ std::u16string IcuTimeWithSeconds(const icu::Locale& locale)
     return std::u16string(text.getBuffer(), static_cast<size_t>(text.length()));
 }
 
-// Pins the toolkit's and ICU's default locale, as the user's locale sets both, and puts them back.
+// Pins the toolkit's and ICU's default locale and the user's time settings (LC_ALL), as the
+// user's locale sets them all, and puts them back.
 class PinnedLocales {
 public:
-    PinnedLocales() : m_icu(icu::Locale::getDefault()) {}
+    PinnedLocales() : m_icu(icu::Locale::getDefault())
+    {
+        if (const char* all = std::getenv("LC_ALL"))
+            m_all = all;
+    }
     ~PinnedLocales()
     {
         QLocale::setDefault(m_qt);
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(m_icu, status);
+        if (m_all)
+            ::setenv("LC_ALL", m_all->c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
     }
     PinnedLocales(const PinnedLocales&) = delete;
     PinnedLocales& operator=(const PinnedLocales&) = delete;
@@ -63,11 +74,13 @@ public:
         QLocale::setDefault(locale);
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(icuLocale, status);
+        ::setenv("LC_ALL", icuLocale.getName(), 1);
     }
 
 private:
     QLocale m_qt;
     icu::Locale m_icu;
+    std::optional<std::string> m_all;
 };
 
 bool EndsWith(const std::u16string& text, std::u16string_view tail)
