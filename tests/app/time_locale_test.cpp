@@ -10,6 +10,7 @@
 #include "engine/store_dates.h"
 #include "results/results_list.h"
 #include "results/results_window_logic.h"
+#include "support/address_order.h"
 #include "system/file_times.h"
 #include "text/date_time.h"
 #include "text/date_types.h"
@@ -22,7 +23,9 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -289,6 +292,65 @@ TEST(TimeLocale, DISABLED_TheRefusalWarningWritesTheProgramsDateAsTheLocaleDoes)
         const std::u16string date = LineAfter(RefusalText(item, false), u"\r\nDate: ");
         EXPECT_EQ(date.find(u"<U+"), std::u16string::npos) << Utf8(date);
         EXPECT_EQ(Utf8(WithoutIsolates(date)), Utf8(IcuText(locale, u"yMd", kEnd) + u" " + IcuText(locale, u"jms", kEnd)));
+    }
+}
+
+// The pieces, found in the line's text one after the other, each drawn wholly right of the one
+// before it when the line is laid out by Unicode's bidirectional algorithm (ICU's).
+::testing::AssertionResult DrawnInOrder(const std::u16string& line, const std::vector<std::u16string>& pieces)
+{
+    const LaidOutText laidOut = LayOutText(line);
+    int32_t rightOfPrevious = -1;
+    size_t at = 0;
+    for (const std::u16string& piece : pieces) {
+        const size_t start = laidOut.plain.find(piece, at);
+        if (start == std::u16string::npos)
+            return ::testing::AssertionFailure() << "no " << Utf8(piece) << " in " << Utf8(line);
+        int32_t left = INT32_MAX;
+        int32_t right = -1;
+        for (size_t i = start; i < start + piece.size(); ++i) {
+            left = std::min(left, laidOut.places[i]);
+            right = std::max(right, laidOut.places[i]);
+        }
+        if (left <= rightOfPrevious)
+            return ::testing::AssertionFailure() << Utf8(piece) << " is drawn left of what comes before it in "
+                                                 << Utf8(line);
+        rightOfPrevious = right;
+        at = start + piece.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The summary pane's "Time:" line and the results window's own summary read from left to right
+// in the program's order, start before end and each time before its date, in every time locale,
+// also where the locale writes them with right-to-left letters or digits.
+TEST(TimeLocale, DISABLED_TheScanTimesAreDrawnInTheirOrderInEveryTimeLocale)
+{
+    PinnedZoneUtc zone;
+    TimeSettings settings;
+    for (const Environment& row : Environments()) {
+        SCOPED_TRACE("LC_ALL=" + row.all + " LC_TIME=" + row.time + " LANG=" + row.lang);
+        settings.Use(OrNull(row.all), OrNull(row.time), OrNull(row.lang));
+        const icu::Locale locale(row.expected.c_str());
+        const std::vector<std::u16string> pieces = {u"Time:", IcuText(locale, u"jms", kStart),
+                                                    IcuText(locale, u"yMd", kStart), IcuText(locale, u"jms", kEnd),
+                                                    IcuText(locale, u"yMd", kEnd)};
+        STR_SCAN_ITEM scan;
+        scan.ScanStarted = kStart;
+        scan.ScanEnded = kEnd;
+        EXPECT_TRUE(DrawnInOrder(FirstLine(ScanSummaryText(scan)), pieces));
+        // The results window's line as its page draws it: its text without the markup.
+        const std::u16string html = BuildSummaryHtml(scan, TimeOfDayText, LocalDateText);
+        std::u16string text;
+        for (size_t at = 0, tag = 0; at < html.size(); ++at) {
+            tag += html[at] == u'<' ? 1 : 0;
+            if (tag == 0)
+                text += html[at];
+            tag -= html[at] == u'>' && tag > 0 ? 1 : 0;
+        }
+        const size_t time = text.find(u"Time:");
+        ASSERT_NE(time, std::u16string::npos) << Utf8(html);
+        EXPECT_TRUE(DrawnInOrder(text.substr(time, text.find_first_of(u"\r\n", time) - time), pieces));
     }
 }
 
