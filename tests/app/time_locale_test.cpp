@@ -27,6 +27,7 @@
 #include <array>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -159,6 +160,19 @@ const char* OrNull(const std::string& value)
     return value.empty() ? nullptr : value.c_str();
 }
 
+// The text the scan writes into a record for a message the store dates at the moment.
+std::u16string RecordDate(const COleDateTime& moment)
+{
+    SYSTEMTIME fields;
+    FILETIME storeTime;
+    std::u16string recordDate;
+    int32_t minutes = 0;
+    if (!moment.GetAsSystemTime(fields) || !SystemTimeToFileTime(fields, storeTime) ||
+        !StoreTimeToRecordDate(storeTime, recordDate, minutes))
+        return u"(no record date)";
+    return recordDate;
+}
+
 // A record's date as the scan fills it from the store's time: the program's own text.
 template <typename Date>
 void FillProgramDate(Date& date, std::u16string text)
@@ -204,6 +218,19 @@ std::vector<Environment> Environments()
     return rows;
 }
 
+// Runs the check in each environment of the table as a user's session sets it, in UTC, and puts
+// the environment back.
+void InEveryEnvironment(const std::function<void(const Environment&)>& check)
+{
+    PinnedZoneUtc zone;
+    TimeSettings settings;
+    for (const Environment& row : Environments()) {
+        SCOPED_TRACE("LC_ALL=" + row.all + " LC_TIME=" + row.time + " LANG=" + row.lang);
+        settings.Use(OrNull(row.all), OrNull(row.time), OrNull(row.lang));
+        check(row);
+    }
+}
+
 // What the program shows of the two moments in the environment, each against ICU's text.
 void CheckDatesAndTimes(const Environment& row)
 {
@@ -236,12 +263,7 @@ void CheckDatesAndTimes(const Environment& row)
               Utf8(u"Session started at: " + startTime));
 
     // The list's Date column: the store's time, as the scan writes it into the record.
-    SYSTEMTIME fields;
-    FILETIME storeTime;
-    ASSERT_TRUE(kEnd.GetAsSystemTime(fields) && SystemTimeToFileTime(fields, storeTime));
-    std::u16string recordDate;
-    int32_t minutes = 0;
-    ASSERT_TRUE(StoreTimeToRecordDate(storeTime, recordDate, minutes));
+    const std::u16string recordDate = RecordDate(kEnd);
     EXPECT_EQ(Utf8(recordDate), Utf8(endDate + u" " + endTime));
     STR_RESULTS_INPUT input;
     STR_FILE_ITEM item;
@@ -259,15 +281,8 @@ void CheckDatesAndTimes(const Environment& row)
 
 TEST(TimeLocale, EveryDateAndTimeFollowsTheTimeSettings)
 {
-    PinnedZoneUtc zone;
-    TimeSettings settings;
-    const std::vector<Environment> rows = Environments();
-    ASSERT_GT(rows.size(), 100u) << "ICU lists its locales";
-    for (const Environment& row : rows) {
-        SCOPED_TRACE("LC_ALL=" + row.all + " LC_TIME=" + row.time + " LANG=" + row.lang);
-        settings.Use(OrNull(row.all), OrNull(row.time), OrNull(row.lang));
-        CheckDatesAndTimes(row);
-    }
+    ASSERT_GT(Environments().size(), 100u) << "ICU lists its locales";
+    InEveryEnvironment(CheckDatesAndTimes);
 }
 
 // The refusal warning names the message's Date as the list does: the program's own text of the
@@ -275,25 +290,17 @@ TEST(TimeLocale, EveryDateAndTimeFollowsTheTimeSettings)
 // where an Arabic date sets its day and month apart).
 TEST(TimeLocale, DISABLED_TheRefusalWarningWritesTheProgramsDateAsTheLocaleDoes)
 {
-    PinnedZoneUtc zone;
-    TimeSettings settings;
-    for (const Environment& row : Environments()) {
-        SCOPED_TRACE("LC_ALL=" + row.all + " LC_TIME=" + row.time + " LANG=" + row.lang);
-        settings.Use(OrNull(row.all), OrNull(row.time), OrNull(row.lang));
+    InEveryEnvironment([](const Environment& row) {
         const icu::Locale locale(row.expected.c_str());
-        SYSTEMTIME fields;
-        FILETIME storeTime;
-        ASSERT_TRUE(kEnd.GetAsSystemTime(fields) && SystemTimeToFileTime(fields, storeTime));
-        std::u16string recordDate;
-        int32_t minutes = 0;
-        ASSERT_TRUE(StoreTimeToRecordDate(storeTime, recordDate, minutes));
         STR_FILE_ITEM item;
-        FillProgramDate(item.SentDate, recordDate);
+        FillProgramDate(item.SentDate, RecordDate(kEnd));
         const std::u16string date = LineAfter(RefusalText(item, false), u"\r\nDate: ");
         EXPECT_EQ(date.find(u"<U+"), std::u16string::npos) << Utf8(date);
         EXPECT_EQ(Utf8(WithoutIsolates(date)), Utf8(IcuText(locale, u"yMd", kEnd) + u" " + IcuText(locale, u"jms", kEnd)));
-    }
+    });
 }
+
+namespace {
 
 // The pieces, found in the line's text one after the other, each drawn wholly right of the one
 // before it when the line is laid out by Unicode's bidirectional algorithm (ICU's).
@@ -321,16 +328,14 @@ TEST(TimeLocale, DISABLED_TheRefusalWarningWritesTheProgramsDateAsTheLocaleDoes)
     return ::testing::AssertionSuccess();
 }
 
+} // namespace
+
 // The summary pane's "Time:" line and the results window's own summary read from left to right
 // in the program's order, start before end and each time before its date, in every time locale,
 // also where the locale writes them with right-to-left letters or digits.
 TEST(TimeLocale, DISABLED_TheScanTimesAreDrawnInTheirOrderInEveryTimeLocale)
 {
-    PinnedZoneUtc zone;
-    TimeSettings settings;
-    for (const Environment& row : Environments()) {
-        SCOPED_TRACE("LC_ALL=" + row.all + " LC_TIME=" + row.time + " LANG=" + row.lang);
-        settings.Use(OrNull(row.all), OrNull(row.time), OrNull(row.lang));
+    InEveryEnvironment([](const Environment& row) {
         const icu::Locale locale(row.expected.c_str());
         const std::vector<std::u16string> pieces = {u"Time:", IcuText(locale, u"jms", kStart),
                                                     IcuText(locale, u"yMd", kStart), IcuText(locale, u"jms", kEnd),
@@ -351,7 +356,7 @@ TEST(TimeLocale, DISABLED_TheScanTimesAreDrawnInTheirOrderInEveryTimeLocale)
         const size_t time = text.find(u"Time:");
         ASSERT_NE(time, std::u16string::npos) << Utf8(html);
         EXPECT_TRUE(DrawnInOrder(text.substr(time, text.find_first_of(u"\r\n", time) - time), pieces));
-    }
+    });
 }
 
 // The fields of a date pattern in their order, each as the date picker names it ("dddd", "d",

@@ -13,7 +13,6 @@
 #include "support/recording_launcher.h"
 
 #include <QClipboard>
-#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -103,22 +102,6 @@ std::string ReplaceAll(std::string text, const std::string& key, const std::stri
     return text;
 }
 
-// Waits until the area's pixels stop changing (a loaded machine draws late) and returns them.
-QImage SettledPixels(const QRect& area)
-{
-    QImage last = ScreenArea(area);
-    WaitFor(
-        [&] {
-            WaitFor([] { return false; }, 300);
-            const QImage now = ScreenArea(area);
-            const bool still = now == last;
-            last = now;
-            return still;
-        },
-        10000);
-    return last;
-}
-
 // What the keys a user types into a region, and the middle button, would change.
 void TypeIntoRegion(const QRect& area)
 {
@@ -172,13 +155,9 @@ class PreviewInertStylesTest : public DemoStoreDisplayTest {
     {
         StillCaret caret;
         QWidget window;
-        window.resize(640, 480);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
         auto* view = new QWebEngineView(&window);
         view->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-        layout->addWidget(view);
-        ASSERT_TRUE(ShowOnScreen(window));
+        ASSERT_TRUE(ShowFilledWith(window, view));
 
         std::mt19937 random(seed);
         const char* values[] = {"read-write", "read-write-plaintext-only"};
@@ -201,11 +180,11 @@ class PreviewInertStylesTest : public DemoStoreDisplayTest {
                 ASSERT_TRUE(WaitFor([&] { return loaded; }, 30000));
                 QObject::disconnect(connection);
                 const QRect area = ScreenRect(*view);
-                SettledPixels(area);
+                SettledScreenArea(area);
                 ASSERT_TRUE(ClickAt(area.center().x(), area.center().y()));
-                const QImage clicked = SettledPixels(area);
+                const QImage clicked = SettledScreenArea(area);
                 ASSERT_NO_FATAL_FAILURE(TypeIntoRegion(area));
-                EXPECT_EQ(SettledPixels(area), clicked) << "the page took what was typed";
+                EXPECT_EQ(SettledScreenArea(area), clicked) << "the page took what was typed";
             }
         }
     }
@@ -241,13 +220,9 @@ TEST_F(PreviewInertStylesTest, ThePreviewTakesNoTypingWhateverThePageAllows)
     StillCaret caret;
     RawPageMaker maker; // outlives the pane
     QWidget window;
-    window.resize(640, 480);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto* pane = new cwbPreviewPaneClass(&window);
-    layout->addWidget(pane);
     pane->Core().SetPageMaker(&maker);
-    ASSERT_TRUE(ShowOnScreen(window));
+    ASSERT_TRUE(ShowFilledWith(window, pane));
     const auto show = [&](const std::string& body) {
         maker.markup = QByteArray::fromStdString("<html><head><meta charset=utf-8></head><body>" + body +
                                                  "</body></html>");
@@ -263,18 +238,18 @@ TEST_F(PreviewInertStylesTest, ThePreviewTakesNoTypingWhateverThePageAllows)
         lines += "<p style=\"font-size:20px\">Line " + std::to_string(i) + "</p>";
     ASSERT_TRUE(show(lines));
     const QRect page = ScreenRect(*pane->View());
-    SettledPixels(page);
+    SettledScreenArea(page);
     ASSERT_TRUE(ClickAt(page.x() + page.width() / 2, page.y() + 30));
-    const QImage top = SettledPixels(page);
+    const QImage top = SettledScreenArea(page);
     ASSERT_TRUE(PressChord({"space"}));
-    EXPECT_NE(SettledPixels(page), top) << "a space did not scroll the page";
+    EXPECT_NE(SettledScreenArea(page), top) << "a space did not scroll the page";
 
     // A click on a link opens it outside, once.
     auto launcher = std::make_shared<RecordingLauncher>();
     const auto previous = SetProcessLauncher(launcher);
     ASSERT_TRUE(show("<a href=\"https://example.com/x\" style=\"display:block;font-size:40px;padding:20px\">Link</a>"));
     const QRect link = ScreenRect(*pane->View());
-    SettledPixels(link);
+    SettledScreenArea(link);
     ASSERT_TRUE(MovePointer(link.x() + 60, link.y() + 45));
     WaitFor([] { return false; }, 500);
     ASSERT_TRUE(ClickAt(link.x() + 60, link.y() + 45));
@@ -294,10 +269,10 @@ TEST_F(PreviewInertStylesTest, ThePreviewTakesNoTypingWhateverThePageAllows)
         SCOPED_TRACE(region);
         ASSERT_TRUE(show(region));
         const QRect area = ScreenRect(*pane->View());
-        SettledPixels(area);
+        SettledScreenArea(area);
         ASSERT_TRUE(ClickAt(area.center().x(), area.center().y()));
-        const QImage clicked = SettledPixels(area);
+        const QImage clicked = SettledScreenArea(area);
         ASSERT_NO_FATAL_FAILURE(TypeIntoRegion(area));
-        EXPECT_EQ(SettledPixels(area), clicked) << "the region took what was typed";
+        EXPECT_EQ(SettledScreenArea(area), clicked) << "the region took what was typed";
     }
 }

@@ -15,27 +15,26 @@ for folder in text platform system store engine htmledit mailclient controls app
   [ -d "$folder" ] && folders+=("$folder")
 done
 status=0
-hits=$(grep -rnE --include='*.cpp' --include='*.h' '\btimeFormat[[:space:]]*\(|\bdateTimeFormat[[:space:]]*\(|QLocale::LongFormat[^;]*QTime|toString[[:space:]]*\([[:space:]]*QTime' \
-  "${folders[@]}" || true)
-if [ -n "$hits" ]; then
-  echo "a time of day made from the toolkit's locale formats; use TimeOfDayText:"
-  echo "$hits"
-  status=1
-fi
+# Names the lines of the sources that match the pattern (less those that FILTER's grep -v takes
+# out) under the heading.
+check() {
+  local heading=$1 pattern=$2 filter=${3:-}
+  local hits
+  hits=$(grep -rnE --include='*.cpp' --include='*.h' "$pattern" "${folders[@]}" || true)
+  [ -n "$filter" ] && hits=$(grep -vE "$filter" <<<"$hits" || true)
+  if [ -n "$hits" ]; then
+    echo "$heading"
+    echo "$hits"
+    status=1
+  fi
+}
+check "a time of day made from the toolkit's locale formats; use TimeOfDayText:" \
+  '\btimeFormat[[:space:]]*\(|\bdateTimeFormat[[:space:]]*\(|QLocale::LongFormat[^;]*QTime|toString[[:space:]]*\([[:space:]]*QTime'
 # The toolkit's default locale follows its own reading of the environment, not the time settings.
-hits=$(grep -rnE --include='*.cpp' --include='*.h' 'QLocale[[:space:]]*\([[:space:]]*\)|QLocale::system[[:space:]]*\(|QLocale[[:space:]]+[A-Za-z_]+[[:space:]]*;|toString[[:space:]]*\([[:space:]]*QDate|\.toString[[:space:]]*\([^;]*QLocale::(Short|Long|Narrow)Format' \
-  "${folders[@]}" || true)
-if [ -n "$hits" ]; then
-  echo "a date in the toolkit's default locale; use LocalDateText or the texts of text/date_time.h:"
-  echo "$hits"
-  status=1
-fi
-hits=$(grep -rnE --include='*.cpp' --include='*.h' '\bDateFormat::create|\bSimpleDateFormat\b|\bDateTimePatternGenerator\b|\budat_open\b|\bstrftime[[:space:]]*\([^;]*%[cxXaAbBp]' \
-  "${folders[@]}" | grep -v '^text/locale_dates\.cpp:' || true)
-if [ -n "$hits" ]; then
-  echo "a date or time formatter made outside text/locale_dates.cpp:"
-  echo "$hits"
-  status=1
-fi
+check "a date in the toolkit's default locale; use LocalDateText or the texts of text/date_time.h:" \
+  'QLocale[[:space:]]*\([[:space:]]*\)|QLocale::system[[:space:]]*\(|QLocale[[:space:]]+[A-Za-z_]+[[:space:]]*;|toString[[:space:]]*\([[:space:]]*QDate|\.toString[[:space:]]*\([^;]*QLocale::(Short|Long|Narrow)Format'
+check "a date or time formatter made outside text/locale_dates.cpp:" \
+  '\bDateFormat::create|\bSimpleDateFormat\b|\bDateTimePatternGenerator\b|\budat_open\b|\bstrftime[[:space:]]*\([^;]*%[cxXaAbBp]' \
+  '^text/locale_dates\.cpp:'
 [ "$status" -eq 0 ] && echo "no date or time made from the toolkit's locale formats or outside the one place"
 exit "$status"
