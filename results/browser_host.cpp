@@ -252,12 +252,13 @@ class HeaderValueLabel final : public QLabel
 // the page lets it be typed into: a message's page is a view, never an editor, whatever its
 // styles say (its page holds every element read-only besides). A character typed, a line break,
 // a space, a deletion, a paste, a cut or an undo in a region that takes text (the engine turns
-// the input method on for such a region), an input method's text, the selection pasted by the
-// middle button, and anything dropped on it. A character does nothing in a page that takes no
+// the input method on for such a region), an input method's text, the selection the middle
+// button pastes there, and anything dropped on it. A character does nothing in a page that takes no
 // text, so it never reaches the page; a space still scrolls such a page and Enter still follows
 // its focused link.
 bool WouldTypeIntoThePage(const QWidget& input, const QEvent& event)
 {
+    const bool takesText = input.testAttribute(Qt::WA_InputMethodEnabled);
     switch (event.type()) {
     case QEvent::InputMethod:
     case QEvent::DragEnter:
@@ -267,10 +268,10 @@ bool WouldTypeIntoThePage(const QWidget& input, const QEvent& event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-        return static_cast<const QMouseEvent&>(event).button() == Qt::MiddleButton;
+        // Elsewhere the middle button still opens a link (as a link that asks for a new window).
+        return takesText && static_cast<const QMouseEvent&>(event).button() == Qt::MiddleButton;
     case QEvent::KeyPress: {
         const auto& key = static_cast<const QKeyEvent&>(event);
-        const bool takesText = input.testAttribute(Qt::WA_InputMethodEnabled);
         switch (key.key()) {
         case Qt::Key_Backspace:
             return true;

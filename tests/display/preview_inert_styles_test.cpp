@@ -214,7 +214,8 @@ TEST_F(PreviewInertStylesTest, NoShadowTreeOrFrameMakesAMessagesPageTypeable)
 
 // A page that would let a region be typed (its markup as it stands, nothing of it read-only)
 // shown by the preview itself: no key, no pasted selection reaches the region. Then, in a page
-// that takes no text, a space scrolls and a click on a link opens it outside as before.
+// that takes no text, a space scrolls and a click on a link, with the left or the middle button,
+// opens it outside as before.
 TEST_F(PreviewInertStylesTest, ThePreviewTakesNoTypingWhateverThePageAllows)
 {
     StillCaret caret;
@@ -253,6 +254,12 @@ TEST_F(PreviewInertStylesTest, ThePreviewTakesNoTypingWhateverThePageAllows)
     ASSERT_TRUE(MovePointer(link.x() + 60, link.y() + 45));
     WaitFor([] { return false; }, 500);
     ASSERT_TRUE(ClickAt(link.x() + 60, link.y() + 45));
+    EXPECT_TRUE(WaitFor([&] { return !launcher->calls.empty(); }, 5000));
+    ASSERT_EQ(launcher->calls.size(), 1u);
+    EXPECT_EQ(launcher->calls[0], (std::vector<std::string>{"xdg-open", "https://example.com/x"}));
+    // So does the middle button, as a link that asks for a new window.
+    launcher->calls.clear();
+    ASSERT_TRUE(ClickAt(link.x() + 60, link.y() + 45, 2));
     EXPECT_TRUE(WaitFor([&] { return !launcher->calls.empty(); }, 5000));
     ASSERT_EQ(launcher->calls.size(), 1u);
     EXPECT_EQ(launcher->calls[0], (std::vector<std::string>{"xdg-open", "https://example.com/x"}));
