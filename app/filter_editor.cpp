@@ -11,6 +11,8 @@
 #include "engine/filters.h"
 #include "engine/prvx_app.h"
 #include "system/path_text.h"
+#include "text/date_time.h"
+#include "text/locale_dates.h"
 #include "text/native_path.h"
 #include "text/shown_text.h"
 
@@ -19,6 +21,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -65,7 +68,89 @@ std::u16string OneLine(const std::u16string& text)
     return line;
 }
 
+// Appends literal text to a picker's display format, quoted, so that none of it is read as a
+// field ("''" is a quote).
+void AppendLiteral(QString& format, std::u16string_view literal)
+{
+    if (literal.empty())
+        return;
+    format += QLatin1Char('\'');
+    for (const char16_t c : literal)
+        format += c == u'\'' ? QStringLiteral("''") : QString(QChar(c));
+    format += QLatin1Char('\'');
+}
+
 } // namespace
+
+QString DateEditFormat(std::u16string_view pattern)
+{
+    QString format;
+    std::u16string literal;
+    bool quoted = false;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char16_t c = pattern[i];
+        if (c == u'\'') {
+            if (i + 1 < pattern.size() && pattern[i + 1] == u'\'') {
+                literal += u'\'';
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+            continue;
+        }
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (quoted || !letter) {
+            literal += c;
+            continue;
+        }
+        size_t count = 1;
+        while (i + count < pattern.size() && pattern[i + count] == c)
+            ++count;
+        i += count - 1;
+        const char* field = nullptr;
+        switch (c) {
+        case u'd':
+            field = count == 1 ? "d" : count == 2 ? "dd" : nullptr;
+            break;
+        case u'E':
+            field = count <= 3 ? "ddd" : count == 4 ? "dddd" : nullptr;
+            break;
+        case u'c':
+            field = count == 3 ? "ddd" : count == 4 ? "dddd" : nullptr;
+            break;
+        case u'M':
+            field = count == 1 ? "M" : count == 2 ? "MM" : count == 3 ? "MMM" : count == 4 ? "MMMM" : nullptr;
+            break;
+        case u'y':
+            field = count == 2 ? "yy" : "yyyy";
+            break;
+        default:
+            break;
+        }
+        if (field == nullptr)
+            return {}; // a field the picker cannot write (an era, a stand-alone month, a week)
+        AppendLiteral(format, literal);
+        literal.clear();
+        format += QLatin1String(field);
+    }
+    if (quoted)
+        return {};
+    AppendLiteral(format, literal);
+    return format;
+}
+
+void ShowDaysInTimeLocale(QDateTimeEdit& picker)
+{
+    const QLocale locale(QString::fromStdString(UserTimeLocaleName()));
+    std::u16string pattern;
+    bool gregorian = false;
+    const QString format =
+        LocaleDatePattern(LocaleDateForm::LongDate, pattern, gregorian) && gregorian ? DateEditFormat(pattern) : QString();
+    picker.setLocale(locale);
+    // A locale that counts its years otherwise, or writes a field the picker cannot, keeps the
+    // toolkit's long date of that locale.
+    picker.setDisplayFormat(format.isEmpty() ? locale.dateFormat(QLocale::LongFormat) : format);
+}
 
 std::u16string FilterRowText(const STR_FILTER_ITEM& filter, int column)
 {

@@ -626,7 +626,7 @@ void FormPrvx::CreateControls()
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), m_edtFilterSize));
     m_edtFilterSize->setInputMask(QString());
     m_dtpFilterDate = new QDateTimeEdit(QDate::currentDate(), this);
-    m_dtpFilterDate->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    ShowDaysInTimeLocale(*m_dtpFilterDate);
     m_dtpFilterDate->setAlignment(Qt::AlignRight);
     for (QWidget* widget : std::initializer_list<QWidget*>{m_cboCriteria, m_cboCondition, m_cboValue, m_edtFilterText,
                                                            m_edtFilterSize, m_dtpFilterDate})

@@ -52,6 +52,13 @@ void SetStoreNamespaceFactory(StoreNamespaceFactory factory);
 // The text of a filter list row's column (0 criteria, 1 option, 2 value).
 std::u16string FilterRowText(const STR_FILTER_ITEM& filter, int column);
 
+// The date picker's display format for a locale's date pattern (ICU's pattern letters); empty
+// when the pattern holds a field the picker cannot write.
+QString DateEditFormat(std::u16string_view pattern);
+// The picker writes its day as every date the program shows does: in the locale of the user's
+// time settings, with that locale's long date.
+void ShowDaysInTimeLocale(QDateTimeEdit& picker);
+
 class FormPrvx final : public QDialog {
     Q_OBJECT
 

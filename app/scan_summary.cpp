@@ -4,8 +4,7 @@
 #include "text/date_time.h"
 #include "text/shown_text.h"
 
-#include <QDate>
-#include <QLocale>
+#include <QString>
 
 namespace {
 
@@ -20,13 +19,6 @@ std::u16string Number(int64_t value)
 }
 
 } // namespace
-
-std::u16string LocalDateText(const COleDateTime& time)
-{
-    if (time.GetStatus() != COleDateTime::valid || time.GetYear() < 0)
-        return {};
-    return FromQString(QLocale().toString(QDate(time.GetYear(), time.GetMonth(), time.GetDay()), QLocale::ShortFormat));
-}
 
 std::u16string ScanSummaryCaption(int32_t shown, size_t stored)
 {

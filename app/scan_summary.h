@@ -23,6 +23,3 @@ struct STR_SESSION_COUNTERS {
     double duplicateBytes = 0.0;
 };
 std::u16string SessionInformationText(const STR_SESSION_COUNTERS& session);
-
-// The date part of a date and time in the user's locale (its time part: TimeOfDayText).
-std::u16string LocalDateText(const COleDateTime& time);

@@ -296,7 +296,7 @@ bool ReadFilterDate(const std::u16string& text, int& year, int& month, int& day)
         return true;
     // A text of an earlier version: as its locale wrote it, else as the scan always read it.
     COleDateTime date;
-    if (!ParseTimeLocaleDateTime(text, date) && !ParseLocaleDateTime(text, date) && !date.ParseDateTime(text))
+    if (!ParseLocaleDateTime(text, date) && !date.ParseDateTime(text))
         return false;
     if (date.GetStatus() != COleDateTime::valid)
         return false;

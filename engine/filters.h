@@ -42,8 +42,8 @@ bool SaveFilters(const std::u16string& path, const std::vector<STR_FILTER_ITEM>&
 
 // A Date filter's day is kept as "YYYY-MM-DD" (ISO 8601), which reads as the one day it names
 // under any locale. Earlier versions kept the user's short date, whose year may have two digits
-// ("12/16/26"): such a text is read as it was written, in the locale the environment names for
-// dates, else in the user's default locale, else in the fixed and English forms; a two-digit
+// ("12/16/26"): such a text is read as it was written, in the locale of the user's time
+// settings, else in that of the user's language, else in the fixed and English forms; a two-digit
 // year then lies within the hundred years from 80 years before today to 20 years after.
 std::u16string FilterDateText(int year, int month, int day);
 

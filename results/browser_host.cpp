@@ -252,6 +252,54 @@ class HeaderValueLabel final : public QLabel
     QFont m_measuredFont;
 };
 
+// Whether an event that reaches the view's input widget would change the text of the page where
+// the page lets it be typed into: a message's page is a view, never an editor, whatever its
+// styles say (its page holds every element read-only besides). A character typed, a line break,
+// a space, a deletion, a paste, a cut or an undo in a region that takes text (the engine turns
+// the input method on for such a region), an input method's text, the selection the middle
+// button pastes there, and anything dropped on it. A character does nothing in a page that takes no
+// text, so it never reaches the page; a space still scrolls such a page and Enter still follows
+// its focused link.
+bool WouldTypeIntoThePage(const QWidget& input, const QEvent& event)
+{
+    const bool takesText = input.testAttribute(Qt::WA_InputMethodEnabled);
+    switch (event.type()) {
+    case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        // Elsewhere the middle button still opens a link (as a link that asks for a new window).
+        return takesText && static_cast<const QMouseEvent&>(event).button() == Qt::MiddleButton;
+    case QEvent::KeyPress: {
+        const auto& key = static_cast<const QKeyEvent&>(event);
+        switch (key.key()) {
+        case Qt::Key_Backspace:
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+        case Qt::Key_Delete:
+            return takesText;
+        default:
+            break;
+        }
+        if (takesText && (key.matches(QKeySequence::Paste) || key.matches(QKeySequence::Cut) ||
+                          key.matches(QKeySequence::Undo) || key.matches(QKeySequence::Redo) ||
+                          key.matches(QKeySequence::Delete) || key.matches(QKeySequence::DeleteStartOfWord) ||
+                          key.matches(QKeySequence::DeleteEndOfWord)))
+            return true;
+        const QString text = key.text();
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+    }
+    default:
+        return false;
+    }
+}
+
 // The page a link that asks for a new window would open in: it never shows anything, it only
 // hands the link's address to the host as the user's click it was, and goes.
 class NewWindowCatcher final : public QWebEnginePage
@@ -654,6 +702,8 @@ bool WebBrowserEx::eventFilter(QObject* watched, QEvent* event)
         if (m_core.OnKeyPress(key->key(), key->modifiers()))
             return true;
     }
+    if (watched->isWidgetType() && WouldTypeIntoThePage(*static_cast<QWidget*>(watched), *event))
+        return true;
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         m_core.OnLeftButtonUp(); // the release still reaches the view

@@ -22,10 +22,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QDate>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -60,13 +58,6 @@ constexpr int kBringToFrontMilliseconds = 500;
 QString Q(const std::u16string& text)
 {
     return QString::fromStdU16String(text);
-}
-
-std::u16string DateText(const COleDateTime& time)
-{
-    if (time.GetStatus() != COleDateTime::valid)
-        return {};
-    return QLocale().toString(QDate(time.GetYear(), time.GetMonth(), time.GetDay()), QLocale::ShortFormat).toStdU16String();
 }
 
 // The key of a command of the key table.
@@ -249,7 +240,7 @@ FormResults::FormResults(STR_RESULTS_INPUT input, STR_RESULTS_HOST host, QWidget
     m_list.m_nSortKey = m_settings.SortKey;
     m_list.SetShownColumns(m_settings.ShowColumnSize != 0, m_settings.ShowColumnPriority != 0,
                            m_settings.ShowColumnStatus != 0);
-    m_strSummaryHtml = BuildSummaryHtml(m_list.m_Scan, TimeOfDayText, DateText);
+    m_strSummaryHtml = BuildSummaryHtml(m_list.m_Scan, TimeOfDayText, LocalDateText);
 
     CreateMenus();
     CreateControls();

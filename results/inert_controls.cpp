@@ -3,6 +3,9 @@
 #include "platform/mshtml/html_parser.h"
 #include "text/nocase.h"
 
+#include <cstdint>
+#include <random>
+
 namespace {
 
 bool IsFormControl(const std::u16string& tag)
@@ -21,6 +24,117 @@ bool GrewTooMuch(const std::u16string& written, const std::u16string& original)
     return written.size() > 2 * original.size() + 65536;
 }
 
+bool IsHexDigit(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+bool IsCssBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+// A style attribute's text as CSS reads its names: each escape ("\2d ", "\75", "\-") made the
+// character it stands for, ASCII letters in lower case. A comment cannot stand inside a name, so
+// comments are left as they are.
+std::u16string CssNamesText(const std::u16string& text)
+{
+    std::u16string read;
+    read.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c == u'\\' && i + 1 < text.size()) {
+            size_t digits = 0;
+            char32_t value = 0;
+            while (digits < 6 && i + 1 + digits < text.size() && IsHexDigit(text[i + 1 + digits])) {
+                const char16_t d = text[i + 1 + digits];
+                value = value * 16 + static_cast<char32_t>(d <= u'9' ? d - u'0' : (d | 0x20) - u'a' + 10);
+                ++digits;
+            }
+            if (digits > 0) {
+                i += digits;
+                if (i + 1 < text.size() && IsCssBlank(text[i + 1]))
+                    i += text[i + 1] == u'\r' && i + 2 < text.size() && text[i + 2] == u'\n' ? 2 : 1;
+                c = value == 0 || value > 0xFFFF || (value >= 0xD800 && value <= 0xDFFF) ? u'\uFFFD'
+                                                                                          : static_cast<char16_t>(value);
+            } else {
+                c = text[++i];
+            }
+        }
+        read += c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    }
+    return read;
+}
+
+// Whether a style attribute may set the property that makes a region typeable
+// ("-webkit-user-modify", which a contenteditable region has from the browser).
+bool StyleMayMakeEditable(const std::u16string& style)
+{
+    return CssNamesText(style).find(u"user-modify") != std::u16string::npos;
+}
+
+// A sheet that holds every element read-only, in a cascade layer the message cannot name: an
+// important declaration in a layer wins over every important declaration outside layers and in
+// layers named after it, from any sheet of the document or of a shadow tree it begins (one the
+// message imports, one in a "data:" address, under @media or @supports, nested in either), and a
+// shadow tree's own rules for its host and for what is slotted into it are held too. Only a style
+// attribute would win over it (see StyleMayMakeEditable). Each rule stands alone, so that a
+// selector one engine does not know leaves the others.
+// The layer's name is drawn once per run: the same page made twice is the same markup.
+std::u16string ReadOnlySheet()
+{
+    static const std::u16string sheet = [] {
+        std::random_device device;
+        const std::uint64_t value = (std::uint64_t{device()} << 32) ^ device();
+        std::u16string layer = u"prvx";
+        for (int shift = 60; shift >= 0; shift -= 4)
+            layer += u"0123456789abcdef"[(value >> shift) & 15];
+        const std::u16string readOnly = u"{-webkit-user-modify:read-only!important}";
+        return u"@layer " + layer + u"{*" + readOnly + u":host" + readOnly + u"::slotted(*)" + readOnly + u"}";
+    }();
+    return sheet;
+}
+
+HtmlElementPtr ReadOnlyStyleElement()
+{
+    const HtmlElementPtr style = HtmlElement::Create(u"STYLE");
+    style->AppendChild(HtmlNode::CreateText(ReadOnlySheet()));
+    return style;
+}
+
+// Where a document's markup may take an element before anything it holds without changing its
+// mode: after the blanks, comments and doctype that begin it.
+size_t FirstPlaceForAnElement(const std::u16string& markup)
+{
+    size_t at = 0;
+    for (;;) {
+        while (at < markup.size() && IsCssBlank(markup[at]))
+            ++at;
+        if (markup.compare(at, 4, u"<!--") == 0) {
+            const size_t end = markup.find(u"-->", at + 4);
+            if (end == std::u16string::npos)
+                return at;
+            at = end + 3;
+            continue;
+        }
+        if (markup.size() - at >= 9 && EqualsNoCaseW(markup.substr(at, 9), u"<!doctype")) {
+            const size_t end = markup.find(u'>', at);
+            if (end == std::u16string::npos)
+                return at;
+            at = end + 1;
+            continue;
+        }
+        return at;
+    }
+}
+
+// A srcdoc document's markup with the read-only sheet first.
+std::u16string WithReadOnlySheet(const std::u16string& markup)
+{
+    const size_t at = FirstPlaceForAnElement(markup);
+    return markup.substr(0, at) + u"<STYLE>" + ReadOnlySheet() + u"</STYLE>" + markup.substr(at);
+}
+
 // True when something in the document changed.
 bool MakeInert(const HtmlNode& root, int level)
 {
@@ -32,6 +146,15 @@ bool MakeInert(const HtmlNode& root, int level)
         for (const char16_t* attribute : {u"accesskey", u"contenteditable"}) {
             if (element->RemoveAttribute(attribute))
                 changed = true;
+        }
+        if (element->GetAttribute(u"style", markup) && StyleMayMakeEditable(markup)) {
+            element->RemoveAttribute(u"style");
+            changed = true;
+        }
+        // A template may hold a shadow tree, which the document's sheets do not reach.
+        if (EqualsNoCaseW(element->TagName(), u"TEMPLATE")) {
+            element->InsertChild(0, ReadOnlyStyleElement());
+            changed = true;
         }
         if (element->Namespace() != HtmlNamespace::Html)
             continue;
@@ -45,15 +168,18 @@ bool MakeInert(const HtmlNode& root, int level)
         if (!EqualsNoCaseW(element->TagName(), u"IFRAME") || !element->GetAttribute(u"srcdoc", markup) ||
             markup.empty())
             continue;
-        // A srcdoc without a control stays as the message wrote it.
+        // A srcdoc without a control stays as the message wrote it, after the read-only sheet.
         const HtmlDocumentPtr document = HtmlDocument::Create();
         HtmlElementPtr top;
         if (level < kInertSrcdocLevels && ParseHtmlDocument(markup, *document) &&
             (top = document->DocumentElement()) != nullptr) {
-            if (!MakeInert(*document, level + 1))
-                continue;
-            const std::u16string written = top->OuterHtml();
-            element->SetAttribute(u"srcdoc", GrewTooMuch(written, markup) ? std::u16string() : written);
+            if (!MakeInert(*document, level + 1)) {
+                element->SetAttribute(u"srcdoc", WithReadOnlySheet(markup));
+            } else {
+                const std::u16string written = top->OuterHtml();
+                element->SetAttribute(u"srcdoc",
+                                      GrewTooMuch(written, markup) ? std::u16string() : WithReadOnlySheet(written));
+            }
         } else {
             element->SetAttribute(u"srcdoc", u"");
         }
@@ -67,4 +193,8 @@ bool MakeInert(const HtmlNode& root, int level)
 void MakeFormControlsInert(const HtmlNode& root)
 {
     MakeInert(root, 0);
+    if (const HtmlDocument* document = root.AsDocument()) {
+        if (const HtmlElementPtr head = document->Head())
+            head->InsertChild(0, ReadOnlyStyleElement());
+    }
 }

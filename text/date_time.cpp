@@ -217,6 +217,15 @@ std::u16string TimeOfDayText(const COleDateTime& time)
     return text;
 }
 
+std::u16string LocalDateText(const COleDateTime& time)
+{
+    if (time.GetStatus() != COleDateTime::valid || time.GetYear() < 0)
+        return {};
+    std::u16string text;
+    OleDateTimeToDateText(time, text, false);
+    return text;
+}
+
 void OleDateTimeToDateTimeText(const COleDateTime& date, std::u16string& text, bool longDate, bool withSeconds)
 {
     std::u16string datePart;

@@ -60,7 +60,14 @@ int32_t GetTimeZoneOffsetSeconds();
 // An invalid or null value becomes the current time.
 void ValidateOleDateTime(COleDateTime& date);
 
-// Locale texts in the user's locale (ICU's default locale), from the fields as they are.
+// Every date and time text the program shows is in the locale of the user's time settings, as
+// glibc and the desktop read them: LC_ALL, else LC_TIME, else LANG ("C" and "POSIX", and none at
+// all, are ICU's "en_US_POSIX"). A desktop whose formats differ from its language sets LC_TIME
+// apart from LANG; ICU's own default locale follows the language and is not used for dates.
+// The ICU name of that locale ("de_DE", "sr_Latn_RS"), read again when the environment changes.
+std::string UserTimeLocaleName();
+
+// Locale texts in the locale of the user's time settings, from the fields as they are.
 bool FormatLocaleDate(const SYSTEMTIME& systemTime, std::u16string& text, bool longDate);
 bool FormatLocaleTime(const SYSTEMTIME& systemTime, std::u16string& text, bool withSeconds);
 // Date, a blank and time of the FILETIME as it is (no zone conversion); the output is left
@@ -73,14 +80,16 @@ void OleDateTimeToDateTimeText(const COleDateTime& date, std::u16string& text, b
 // "2:30:05 PM"): what every time a window or "Errors.log" shows is written with. Empty for an
 // invalid or null value.
 std::u16string TimeOfDayText(const COleDateTime& time);
+// The short date of a date and time in the same locale, the date beside a TimeOfDayText ("16/12/2026",
+// "12/16/2026"). Empty for an invalid or null value.
+std::u16string LocalDateText(const COleDateTime& time);
 
-// Reads a text in the user's locale as OleDateTimeToDateText and OleDateTimeToDateTimeText write
-// it with the short date: the date alone, or the date, a blank and the time with or without
-// seconds. False, with the date untouched, for any other text.
+// Reads a text as OleDateTimeToDateText and OleDateTimeToDateTimeText write it with the short
+// date: the date alone, or the date, a blank and the time with or without seconds; in the locale
+// of the user's time settings, else (a text of an earlier version, which wrote dates in the
+// locale of the user's language) in ICU's default locale. False, with the date untouched, for
+// any other text.
 bool ParseLocaleDateTime(const std::u16string& text, COleDateTime& date);
-// The same in the locale the environment names for dates and times (LC_ALL, else LC_TIME, else
-// LANG), which may differ from the user's default locale; false also when it names none.
-bool ParseTimeLocaleDateTime(const std::u16string& text, COleDateTime& date);
 
 // The local time now as "%Y-%m-%d-%H-%M-%S", each "-" replaced by the separator.
 std::u16string GetTimeStamp(const std::u16string& separator);

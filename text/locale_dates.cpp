@@ -324,6 +324,73 @@ const char* SkeletonOf(LocaleDateForm form)
     }
 }
 
+// The ICU name of a locale named as glibc names it ("de_DE.UTF-8", "sr_RS@latin"): the codeset
+// goes; a modifier that names a script becomes the script ("sr_Latn_RS"), any other a variant,
+// as ICU reads its own default locale ("de_DE_EURO"); "C" and "POSIX" are "en_US_POSIX".
+std::string IcuLocaleName(const std::string& named)
+{
+    std::string name = named.substr(0, named.find_first_of(".@"));
+    if (name.empty() || name == "C" || name == "POSIX")
+        return "en_US_POSIX";
+    const size_t at = named.rfind('@');
+    if (at == std::string::npos)
+        return name;
+    std::string modifier = named.substr(at + 1);
+    modifier = modifier.substr(0, modifier.find('.'));
+    for (char& c : modifier)
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    static const std::pair<const char*, const char*> kScripts[] = {
+        {"LATIN", "Latn"}, {"CYRILLIC", "Cyrl"}, {"DEVANAGARI", "Deva"}};
+    for (const auto& [word, script] : kScripts) {
+        if (modifier == word) {
+            const size_t underscore = name.find('_');
+            return underscore == std::string::npos ? name + "_" + script
+                                                   : name.substr(0, underscore) + "_" + script + name.substr(underscore);
+        }
+    }
+    if (modifier.empty())
+        return name;
+    return name + (name.find('_') == std::string::npos ? "__" : "_") + modifier;
+}
+
+// The value of the variable that names the locale of the user's time settings, in POSIX's
+// order (a variable set to nothing counts as not set); empty when none does.
+const char* NamedTimeLocale()
+{
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* named = std::getenv(variable);
+        if (named != nullptr && *named != '\0')
+            return named;
+    }
+    return "";
+}
+
+// The locale of the user's time settings, made again only when they change.
+const icu::Locale& TimeLocale()
+{
+    thread_local bool made = false;
+    thread_local std::string named;
+    thread_local icu::Locale locale;
+    const char* now = NamedTimeLocale();
+    if (!made || named != now) {
+        named = now;
+        locale = icu::Locale(IcuLocaleName(named).c_str());
+        if (locale.isBogus())
+            locale = icu::Locale("en_US_POSIX");
+        made = true;
+    }
+    return locale;
+}
+
+} // namespace
+
+std::string UserTimeLocaleName()
+{
+    return TimeLocale().getName();
+}
+
+namespace {
+
 enum class Way { Either, IcuOnly, DirectOnly };
 
 // The SYSTEMTIME's fields as they stand, in the pattern the skeleton gives for the user's locale.
@@ -333,7 +400,7 @@ bool FormatFields(const SYSTEMTIME& systemTime, const char* skeleton, std::u16st
     if (!SystemTimeToFileTime(systemTime, fileTime))
         return false;
     try {
-        LocaleFormat* format = CachedFormat(icu::Locale::getDefault(), skeleton);
+        LocaleFormat* format = CachedFormat(TimeLocale(), skeleton);
         if (format == nullptr)
             return false;
         if (way != Way::IcuOnly && DirectServes(*format, systemTime)) {
@@ -369,6 +436,23 @@ bool FormatLocaleFieldsThroughIcu(const SYSTEMTIME& systemTime, LocaleDateForm f
 bool FormatLocaleFieldsDirectly(const SYSTEMTIME& systemTime, LocaleDateForm form, std::u16string& text)
 {
     return FormatFields(systemTime, SkeletonOf(form), text, Way::DirectOnly);
+}
+
+bool LocaleDatePattern(LocaleDateForm form, std::u16string& pattern, bool& gregorian)
+{
+    try {
+        LocaleFormat* format = CachedFormat(TimeLocale(), SkeletonOf(form));
+        if (format == nullptr)
+            return false;
+        icu::UnicodeString written;
+        format->icu->toPattern(written);
+        pattern.assign(reinterpret_cast<const char16_t*>(written.getBuffer()), static_cast<size_t>(written.length()));
+        const icu::Calendar* calendar = format->icu->getCalendar();
+        gregorian = calendar != nullptr && std::strcmp(calendar->getType(), "gregorian") == 0;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 namespace {
@@ -444,26 +528,10 @@ bool ParseDateTimeIn(const std::u16string& text, const icu::Locale& locale, COle
 
 bool ParseLocaleDateTime(const std::u16string& text, COleDateTime& date)
 {
-    return ParseDateTimeIn(text, icu::Locale::getDefault(), date);
-}
-
-bool ParseTimeLocaleDateTime(const std::u16string& text, COleDateTime& date)
-{
-    // The POSIX order: LC_ALL over LC_TIME over LANG; "de_DE.UTF-8@euro" names the locale de_DE.
-    const char* named = nullptr;
-    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
-        named = std::getenv(variable);
-        if (named != nullptr && *named != '\0')
-            break;
-    }
-    if (named == nullptr || *named == '\0')
-        return false;
-    std::string name(named);
-    name = name.substr(0, name.find_first_of(".@"));
-    if (name.empty() || name == "C" || name == "POSIX")
-        return false;
-    const icu::Locale locale(name.c_str());
-    if (locale.isBogus())
-        return false;
-    return ParseDateTimeIn(text, locale, date);
+    const icu::Locale& time = TimeLocale();
+    if (ParseDateTimeIn(text, time, date))
+        return true;
+    // A text an earlier version wrote in the locale of the user's language.
+    const icu::Locale& language = icu::Locale::getDefault();
+    return std::strcmp(language.getName(), time.getName()) != 0 && ParseDateTimeIn(text, language, date);
 }

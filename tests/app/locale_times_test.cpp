@@ -16,7 +16,9 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,15 +50,24 @@ std::u16string IcuTimeWithSeconds(const icu::Locale& locale)
     return std::u16string(text.getBuffer(), static_cast<size_t>(text.length()));
 }
 
-// Pins the toolkit's and ICU's default locale, as the user's locale sets both, and puts them back.
+// Pins the toolkit's and ICU's default locale and the user's time settings (LC_ALL), as the
+// user's locale sets them all, and puts them back.
 class PinnedLocales {
 public:
-    PinnedLocales() : m_icu(icu::Locale::getDefault()) {}
+    PinnedLocales() : m_icu(icu::Locale::getDefault())
+    {
+        if (const char* all = std::getenv("LC_ALL"))
+            m_all = all;
+    }
     ~PinnedLocales()
     {
         QLocale::setDefault(m_qt);
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(m_icu, status);
+        if (m_all)
+            ::setenv("LC_ALL", m_all->c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
     }
     PinnedLocales(const PinnedLocales&) = delete;
     PinnedLocales& operator=(const PinnedLocales&) = delete;
@@ -66,11 +77,13 @@ public:
         QLocale::setDefault(locale);
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(icuLocale, status);
+        ::setenv("LC_ALL", icuLocale.getName(), 1);
     }
 
 private:
     QLocale m_qt;
     icu::Locale m_icu;
+    std::optional<std::string> m_all;
 };
 
 bool EndsWith(const std::u16string& text, std::u16string_view tail)
@@ -131,35 +144,11 @@ TEST(LocaleTimes, EveryLocaleWritesTheScanTimesInTheirOrder)
         const std::vector<std::u16string> pieces = {u"Time:", TimeOfDayText(scan.ScanStarted), LocalDateText(scan.ScanStarted),
                                                     TimeOfDayText(scan.ScanEnded), LocalDateText(scan.ScanEnded)};
         const std::u16string summary = ScanSummaryText(scan);
-        std::u16string html = BuildSummaryHtml(scan, TimeOfDayText, LocalDateText);
         // The results window's line as its page shows it: its text without the markup.
-        std::u16string text;
-        for (size_t at = 0, tag = 0; at < html.size(); ++at) {
-            tag += html[at] == u'<' ? 1 : 0;
-            if (tag == 0)
-                text += html[at];
-            tag -= html[at] == u'>' && tag > 0 ? 1 : 0;
-        }
+        const std::u16string text = TextWithoutTags(BuildSummaryHtml(scan, TimeOfDayText, LocalDateText));
         const size_t time = text.find(u"Time:");
         ASSERT_NE(time, std::u16string::npos);
-        for (const std::u16string& line : {summary.substr(0, summary.find(u'\r')), text.substr(time, text.find(u'\r', time) - time)}) {
-            const LaidOutText laidOut = LayOutText(line);
-            int32_t rightOfPrevious = -1;
-            size_t at = 0;
-            for (const std::u16string& piece : pieces) {
-                const size_t start = laidOut.plain.find(piece, at);
-                ASSERT_NE(start, std::u16string::npos);
-                int32_t left = INT32_MAX;
-                int32_t right = -1;
-                for (size_t i = start; i < start + piece.size(); ++i) {
-                    left = std::min(left, laidOut.places[i]);
-                    right = std::max(right, laidOut.places[i]);
-                }
-                EXPECT_GT(left, rightOfPrevious) << QString::fromStdU16String(piece).toStdString() << " in "
-                                                 << QString::fromStdU16String(line).toStdString();
-                rightOfPrevious = right;
-                at = start + piece.size();
-            }
-        }
+        for (const std::u16string& line : {summary.substr(0, summary.find(u'\r')), text.substr(time, text.find(u'\r', time) - time)})
+            EXPECT_TRUE(DrawnInOrder(line, pieces));
     }
 }

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSize>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <functional>
@@ -86,6 +87,23 @@ inline QImage ScreenArea(const QRect& rect)
 {
     const QRect area = rect.intersected(QGuiApplication::primaryScreen()->geometry());
     return ToImage(ReadRootArea(area.x(), area.y(), area.width(), area.height()));
+}
+
+// The part of RECT once its pixels stop changing (a loaded machine draws late; ten seconds at
+// most).
+inline QImage SettledScreenArea(const QRect& rect)
+{
+    QImage last = ScreenArea(rect);
+    WaitFor(
+        [&] {
+            WaitFor([] { return false; }, 300);
+            const QImage now = ScreenArea(rect);
+            const bool still = now == last;
+            last = now;
+            return still;
+        },
+        10000);
+    return last;
 }
 
 // The part of RECT in a whole-screen picture taken with `xwd -root`; null with ERROR set when
@@ -175,6 +193,16 @@ inline ::testing::AssertionResult ShowOnScreen(QWidget& window)
         return ::testing::AssertionFailure() << "the window never drew itself";
     WaitFor([] { return false; }, 150);
     return ::testing::AssertionSuccess();
+}
+
+// Shows WINDOW at 640 x 480 with CONTENT (a widget made in it) filling it, as ShowOnScreen does.
+inline ::testing::AssertionResult ShowFilledWith(QWidget& window, QWidget* content)
+{
+    window.resize(640, 480);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    return ShowOnScreen(window);
 }
 
 // The rectangle of a widget on the screen.

@@ -8,7 +8,6 @@
 #include "results/preview_pane.h"
 
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -148,12 +147,8 @@ TEST_F(PreviewControlsTest, AClickOnAMessagesControlOpensNoWindow)
     };
 
     QWidget window;
-    window.resize(640, 480);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto* pane = new cwbPreviewPaneClass(&window);
-    layout->addWidget(pane);
-    ASSERT_TRUE(ShowOnScreen(window));
+    ASSERT_TRUE(ShowFilledWith(window, pane));
 
     for (const ControlCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,17 +168,8 @@ TEST_F(PreviewControlsTest, AClickOnAMessagesControlOpensNoWindow)
         window.setObjectName(QString::fromLatin1(c.name));
         NewWindowWatch watch(window);
         const QRect view = ScreenRect(*pane);
-        // The page as drawn once it no longer changes (a loaded machine draws late).
-        QImage untouched = ScreenArea(view);
-        WaitFor(
-            [&] {
-                WaitFor([] { return false; }, 300);
-                const QImage now = ScreenArea(view);
-                const bool still = now == untouched;
-                untouched = now;
-                return still;
-            },
-            10000);
+        // The page as drawn once it no longer changes.
+        const QImage untouched = SettledScreenArea(view);
         for (const ClickPoint& point : c.clicks) {
             const int x = view.x() + std::min(static_cast<int>(view.width() * point.x), view.width() - 1) + point.dx;
             const int y = view.y() + std::min(static_cast<int>(view.height() * point.y), view.height() - 1);

@@ -221,13 +221,13 @@ bool MovePointer(int x, int y)
     return true;
 }
 
-bool ClickAt(int x, int y)
+bool ClickAt(int x, int y, unsigned button)
 {
     if (!MovePointer(x, y))
         return false;
     Display* display = Connection();
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
     XSync(display, False);
     return true;
 }

@@ -56,8 +56,9 @@ bool PressChord(const std::vector<std::string>& keys);
 // without a display.
 bool MovePointer(int x, int y);
 
-// Clicks the left button at (x, y) through XTest; false without a display.
-bool ClickAt(int x, int y);
+// Clicks a button at (x, y) through XTest (1 the left, 2 the middle, 3 the right); false
+// without a display.
+bool ClickAt(int x, int y, unsigned button = 1);
 
 // The colormap of WINDOW and the screen's default one, as the server has them (0 when WINDOW
 // cannot be read).

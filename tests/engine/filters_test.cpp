@@ -451,6 +451,9 @@ TEST(FilterDatesTest, KeptInOneFormAndEarlierTextsReadAsWritten)
     for (const Earlier& row : earlier) {
         SCOPED_TRACE(std::string(row.locale) + " " + (row.dates ? row.dates : "") + " " + ToNativePath(row.text));
         PinnedZone zone("UTC", row.locale);
+        // The language alone, and the dates apart where the row names them.
+        const ScopedVariable userLanguage("LANG", row.locale);
+        const ScopedVariable noAll("LC_ALL", nullptr);
         const ScopedVariable dates("LC_TIME", row.dates);
         int year = 0, month = 0, day = 0;
         EXPECT_EQ(ReadFilterDate(row.text, year, month, day), row.year != 0);
@@ -476,6 +479,8 @@ TEST(FilterDatesTest, EveryKeptDayReadsBackInEveryLocale)
         for (const char* dates : {static_cast<const char*>(nullptr), "en_US.UTF-8", "de_DE.UTF-8", "C"}) {
             SCOPED_TRACE(std::string(locale) + " " + (dates ? dates : ""));
             PinnedZone zone("UTC", locale);
+            const ScopedVariable language("LANG", locale);
+            const ScopedVariable noAll("LC_ALL", nullptr);
             const ScopedVariable time("LC_TIME", dates);
             for (double at = COleDateTime(1900, 1, 1, 0, 0, 0).GetDate(); at < COleDateTime(2100, 1, 1, 0, 0, 0).GetDate();
                  at += 37) {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 
 namespace {
 
@@ -130,4 +132,118 @@ TEST(InertControls, AMessagesPageHoldsNoControlAUserCanWork)
     ASSERT_NO_FATAL_FAILURE(CountControls(QString::fromUtf8(body->markup).toStdU16String(), 0, count));
     EXPECT_EQ(count.all, 2);
     EXPECT_EQ(count.working, 0);
+}
+
+namespace {
+
+// "-webkit-user-modify" as a style attribute may write it: each character as itself, in upper
+// case, or by a CSS escape (hex with or without the blank that may end it, or a character that
+// is no hexadecimal digit after a backslash), drawn from the generator.
+std::string EscapedPropertyName(std::mt19937& random)
+{
+    const std::string name = "-webkit-user-modify";
+    std::string written;
+    for (const char c : name) {
+        switch (random() % 5) {
+        case 0: {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, random() % 2 ? "\\%x " : "\\%06X", static_cast<unsigned>(c));
+            written += hex;
+            break;
+        }
+        case 1:
+            written += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+            break;
+        case 2:
+            // A backslash before a hexadecimal digit begins a code; "\-" may not begin a name.
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) && (c != '-' || !written.empty())) {
+                written += '\\';
+                written += c;
+                break;
+            }
+            [[fallthrough]];
+        default:
+            written += c;
+            break;
+        }
+    }
+    return written;
+}
+
+// The markup's style attributes, in order (values as the parser reads them).
+std::vector<std::u16string> StyleAttributes(const QByteArray& markup)
+{
+    const HtmlDocumentPtr document = HtmlDocument::Create();
+    std::vector<std::u16string> styles;
+    if (!ParseHtmlDocument(QString::fromUtf8(markup).toStdU16String(), *document))
+        return styles;
+    std::u16string style;
+    for (const HtmlElementPtr& element : document->DescendantElements())
+        if (element->GetAttribute(u"style", style))
+            styles.push_back(style);
+    return styles;
+}
+
+} // namespace
+
+// No style attribute can make a region typeable, however it writes the property's name, while
+// every other style of a message stays; and the read-only sheet comes first in the page, in every
+// srcdoc and in every template that may hold a shadow tree.
+TEST(InertControls, NoStyleAttributeOrSheetMakesARegionTypeable)
+{
+    ScratchFolder folder;
+    std::mt19937 random(109);
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = EscapedPropertyName(random);
+        SCOPED_TRACE(name);
+        const std::string value = random() % 2 ? "read-write" : "read-write-plaintext-only";
+        folder.Write("s.eml", "From: a@example.com\r\nSubject: Styles\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                              "<html><body><p style=\"color:red\">kept</p><div style=\"font-size:20px;" + name + ":" +
+                              value + (random() % 2 ? " !important" : "") + "\">x</div></body></html>\r\n");
+        const PreviewPage page = MakeMessagePreviewPage(folder.Text("s.eml"), folder.Text());
+        EXPECT_EQ(StyleAttributes(page.markup), std::vector<std::u16string>{u"color:red"}) << page.markup.toStdString();
+    }
+
+    folder.Write("t.eml", "From: a@example.com\r\nSubject: Sheets\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                          "<html><head><style>p{-webkit-user-modify:read-write!important}</style></head><body>"
+                          "<div><template shadowrootmode=open><style>p{-webkit-user-modify:read-write}</style><p>s</p>"
+                          "</template></div>" +
+                          InFrame("<!DOCTYPE html><style>p{-webkit-user-modify:read-write}</style><p>f</p>") +
+                          "</body></html>\r\n");
+    const PreviewPage page = MakeMessagePreviewPage(folder.Text("t.eml"), folder.Text());
+    const HtmlDocumentPtr document = HtmlDocument::Create();
+    ASSERT_TRUE(ParseHtmlDocument(QString::fromUtf8(page.markup).toStdU16String(), *document));
+    const auto beginsReadOnly = [](const HtmlNode& parent) {
+        for (const HtmlNodePtr& child : parent.ChildNodes()) {
+            if (!child->IsElement())
+                continue;
+            const auto* element = static_cast<const HtmlElement*>(child.get());
+            std::u16string sheet;
+            for (const HtmlNodePtr& text : element->ChildNodes())
+                sheet += text->Data();
+            return EqualsNoCaseW(element->TagName(), u"STYLE") && sheet.rfind(u"@layer ", 0) == 0 &&
+                   sheet.find(u"{*{-webkit-user-modify:read-only!important}") != std::u16string::npos;
+        }
+        return false;
+    };
+    ASSERT_TRUE(document->Head());
+    EXPECT_TRUE(beginsReadOnly(*document->Head())) << page.markup.toStdString();
+    int templates = 0;
+    std::u16string srcdoc;
+    for (const HtmlElementPtr& element : document->DescendantElements()) {
+        if (EqualsNoCaseW(element->TagName(), u"TEMPLATE")) {
+            ++templates;
+            EXPECT_TRUE(beginsReadOnly(*element)) << page.markup.toStdString();
+        }
+        if (element->GetAttribute(u"srcdoc", srcdoc)) {
+            // After the doctype, which keeps the frame's mode.
+            EXPECT_EQ(srcdoc.rfind(u"<!DOCTYPE html><STYLE>@layer ", 0), 0u)
+                << QString::fromStdU16String(srcdoc).toStdString();
+            const HtmlDocumentPtr frame = HtmlDocument::Create();
+            ASSERT_TRUE(ParseHtmlDocument(srcdoc, *frame));
+            ASSERT_TRUE(frame->Head());
+            EXPECT_TRUE(beginsReadOnly(*frame->Head()));
+        }
+    }
+    EXPECT_EQ(templates, 1);
 }

@@ -160,7 +160,8 @@ TEST(MessagePreview, LongDataImagesBecomePartsOfThePageAndOtherTextStays)
     EXPECT_EQ(GetElementAttribute(byId(u"c"), u"srcset").find(u"part/d"), 0u);
     EXPECT_EQ(GetElementAttribute(byId(u"c"), u"srcset").find(u"small.png 1x") != std::u16string::npos, true);
     EXPECT_EQ(GetElementAttribute(byId(u"d"), u"background").find(u"part/d"), 0u);
-    const std::u16string sheet = page.document->GetElementsByTagName(u"STYLE").Item(1)->InnerHtml();
+    // The page's read-only sheet and its own come first.
+    const std::u16string sheet = page.document->GetElementsByTagName(u"STYLE").Item(2)->InnerHtml();
     EXPECT_NE(sheet.find(u"url(\"part/d"), std::u16string::npos) << WideToNarrow(sheet.substr(0, 200), kCodePageUtf8, kCodePageUtf8);
 
     // Short ones, other types and texts no image can be made of stay in the markup.
@@ -867,9 +868,9 @@ TEST(MessagePreview, StyleSheetsOfTheMessagesHeadAreKeptInTheirOrder)
         std::vector<std::u16string> sheets;
         for (const HtmlElementPtr& style : page.document->Head()->GetElementsByTagName(u"STYLE"))
             sheets.push_back(GetElementInnerHtml(style, 0));
-        ASSERT_EQ(sheets.size(), 3u); // the page's own, then the message's
-        EXPECT_EQ(sheets[1], u".big{color:red}");
-        EXPECT_EQ(sheets[2], u".big{color:blue}");
+        ASSERT_EQ(sheets.size(), 4u); // the page's read-only sheet and its own, then the message's
+        EXPECT_EQ(sheets[2], u".big{color:red}");
+        EXPECT_EQ(sheets[3], u".big{color:blue}");
         EXPECT_TRUE(page.document->Body()->GetElementsByTagName(u"STYLE").Items().empty());
     }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <unicode/ubidi.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <climits>
@@ -65,4 +66,48 @@ inline ::testing::AssertionResult InWrittenOrder(const LaidOutText& text, std::s
         at = next;
     }
     return ::testing::AssertionSuccess();
+}
+
+// The pieces, found in the line's text one after the other, each drawn wholly right of the one
+// before it when the line is laid out by Unicode's bidirectional algorithm (ICU's).
+inline ::testing::AssertionResult DrawnInOrder(const std::u16string& line, const std::vector<std::u16string>& pieces)
+{
+    const auto utf8 = [](const std::u16string& text) {
+        std::string bytes;
+        icu::UnicodeString(text.data(), static_cast<int32_t>(text.size())).toUTF8String(bytes);
+        return bytes;
+    };
+    const LaidOutText laidOut = LayOutText(line);
+    int32_t rightOfPrevious = -1;
+    std::size_t at = 0;
+    for (const std::u16string& piece : pieces) {
+        const std::size_t start = laidOut.plain.find(piece, at);
+        if (start == std::u16string::npos)
+            return ::testing::AssertionFailure() << "no " << utf8(piece) << " in " << utf8(line);
+        int32_t left = INT32_MAX;
+        int32_t right = -1;
+        for (std::size_t i = start; i < start + piece.size(); ++i) {
+            left = std::min(left, laidOut.places[i]);
+            right = std::max(right, laidOut.places[i]);
+        }
+        if (left <= rightOfPrevious)
+            return ::testing::AssertionFailure() << utf8(piece) << " is drawn left of what comes before it in "
+                                                 << utf8(line);
+        rightOfPrevious = right;
+        at = start + piece.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The text of a page's markup as the page shows it: the markup's text without its tags.
+inline std::u16string TextWithoutTags(const std::u16string& html)
+{
+    std::u16string text;
+    for (std::size_t at = 0, tag = 0; at < html.size(); ++at) {
+        tag += html[at] == u'<' ? 1 : 0;
+        if (tag == 0)
+            text += html[at];
+        tag -= html[at] == u'>' && tag > 0 ? 1 : 0;
+    }
+    return text;
 }

@@ -1,4 +1,6 @@
-// Pins the time zone and the ICU locale for one test, and puts the old ones back afterwards.
+// Pins the time zone and the user's locale for one test, and puts the old ones back afterwards:
+// the locale as the user sets it (LC_ALL, which the program's dates and times follow) and as
+// ICU's default locale (which the language follows).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +20,11 @@ public:
         }
         ::setenv("TZ", zone, 1);
         ::tzset();
+        if (const char* old = std::getenv("LC_ALL")) {
+            m_hadLocale = true;
+            m_localeName = old;
+        }
+        ::setenv("LC_ALL", locale, 1);
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(icu::Locale(locale), status);
     }
@@ -28,6 +35,10 @@ public:
         else
             ::unsetenv("TZ");
         ::tzset();
+        if (m_hadLocale)
+            ::setenv("LC_ALL", m_localeName.c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
         UErrorCode status = U_ZERO_ERROR;
         icu::Locale::setDefault(m_locale, status);
     }
@@ -36,6 +47,8 @@ public:
 
 private:
     icu::Locale m_locale;
+    bool m_hadLocale = false;
+    std::string m_localeName;
     bool m_hadZone = false;
     std::string m_zone;
 };
