@@ -5,6 +5,7 @@
 #include "engine/prvx_app.h"
 #include "platform/launcher.h"
 #include "platform/registry.h"
+#include "support/browser_command.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 #include "support/scratchroot.h"
@@ -52,16 +53,6 @@ public:
 private:
     std::vector<int> m_fds;
 };
-
-void SetBrowserCommand(const std::u16string& command)
-{
-    HKEY key{};
-    ASSERT_EQ(RegCreateKeyW(HKEY_CLASSES_ROOT, u"http\\shell\\open\\command", &key), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(key, nullptr, REG_SZ, reinterpret_cast<const uint8_t*>(command.c_str()),
-                             static_cast<uint32_t>((command.size() + 1) * 2)),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-}
 
 } // namespace
 

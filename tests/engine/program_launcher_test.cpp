@@ -3,6 +3,7 @@
 #include "engine/key_state.h"
 #include "engine/prvx_app.h"
 #include "platform/registry.h"
+#include "support/browser_command.h"
 #include "support/info_box_recorder.h"
 #include "support/threaded_boxes.h"
 #include "support/scratch_folder.h"
@@ -41,16 +42,6 @@ protected:
         SetHelpOpeningObserver(nullptr);
         ResetAppState();
     }
-    static void SetBrowserCommand(const std::u16string& command)
-    {
-        HKEY key{};
-        ASSERT_EQ(RegCreateKeyW(HKEY_CLASSES_ROOT, u"http\\shell\\open\\command", &key), ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExW(key, nullptr, REG_SZ, reinterpret_cast<const uint8_t*>(command.c_str()),
-                                 static_cast<uint32_t>((command.size() + 1) * 2)),
-                  ERROR_SUCCESS);
-        RegCloseKey(key);
-    }
-
     ScratchPlatformRoot m_root;
     ScratchFolder m_scratch;
     std::shared_ptr<WaitingLauncher> m_launcher = std::make_shared<WaitingLauncher>();
