@@ -172,8 +172,39 @@ Text WideFromBytes(const std::string& bytes, bool withBefore)
 // Whether a search runs over UTF-16 text (else over bytes): the traits it is compiled with.
 enum class SearchedText { Utf16, Bytes };
 
+// Whether the pattern holds a number longer than the library reads safely: a back-reference's
+// ("\123") or a count's ("{2,5}"). The library multiplies such a number up without a bound, so
+// a long one overflows inside it; no pattern means one of a billion or more.
+bool HasNumberTooLongToRead(const Text& pattern)
+{
+    constexpr size_t kMostDigits = 9;
+    const auto digitsAt = [&pattern](size_t at) {
+        size_t end = at;
+        while (end < pattern.size() && pattern[end] >= '0' && pattern[end] <= '9')
+            ++end;
+        return end - at;
+    };
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '\\') {
+            if (digitsAt(i + 1) > kMostDigits)
+                return true;
+            ++i;
+        } else if (pattern[i] == '{') {
+            for (size_t j = i + 1; j < pattern.size() && pattern[j] != '}'; ++j) {
+                const size_t digits = digitsAt(j);
+                if (digits > kMostDigits)
+                    return true;
+                j += digits > 0 ? digits - 1 : 0;
+            }
+        }
+    }
+    return false;
+}
+
 std::wregex Compile(const Text& pattern, std::regex_constants::syntax_option_type flags, SearchedText searched)
 {
+    if (HasNumberTooLongToRead(pattern))
+        throw std::regex_error(std::regex_constants::error_badbrace);
     std::wregex expression;
     // Ignoring case folds by the search's own traits, whatever the global locale.
     expression.imbue(SearchLocale(searched == SearchedText::Utf16));

@@ -220,6 +220,25 @@ TEST(RegexSearch, HtmlTagTestAnswersAsItsPattern)
     EXPECT_FALSE(HasEndOrSelfClosedTagA("<p><b>only opening"));
 }
 
+// A back-reference or a count written with more digits than any pattern means is a bad pattern,
+// told as one, never read on into an overflow inside the library (a fuzzed filter pattern).
+TEST(RegexSearch, NumbersLongerThanAnyPatternMeansAreBadPatterns)
+{
+    const std::u16string digits(40, u'5');
+    for (const std::u16string& pattern : {u"(x+)\\" + digits + u"1z", u"x{" + digits + u"}", u"x{1," + digits + u"}"}) {
+        SCOPED_TRACE(std::string(pattern.begin(), pattern.end()));
+        std::string message;
+        EXPECT_FALSE(ValidateRegex(pattern, message));
+        EXPECT_FALSE(message.empty());
+        EXPECT_EQ(RegexSearchOutcome(u"xx", pattern, 0), RegexOutcome::BadPattern);
+        EXPECT_EQ(RegexSearchOutcome(u"xx", pattern, 1), RegexOutcome::BadPattern);
+    }
+    // Numbers of a meaning still read: a literal run of digits, an escaped backslash before one, a count.
+    EXPECT_EQ(RegexSearchOutcome(u"a" + digits, u"a" + digits, 1), RegexOutcome::Found);
+    EXPECT_EQ(RegexSearchOutcome(u"\\" + digits, u"\\\\" + digits, 1), RegexOutcome::Found);
+    EXPECT_EQ(RegexSearchOutcome(u"xxx", u"x{3}", 1), RegexOutcome::Found);
+}
+
 TEST(RegexSearch, LongTextsNeitherCrashNorHang)
 {
     // A text of megabytes after one "<" makes a recursing matcher go one level deeper per
