@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The comparison key held to the converse of finding copies: what differs stays different.
 
-Every case is a pair of messages, a and b, keyed by the built tool prvx-key under every settings
-profile of the run (fingerprints, key and digest: what the scan compares):
+Every case is a pair of messages, a and b, keyed by the built tool prvx-key (fingerprints, key and
+digest: what the scan compares) under the default settings and a draw of the run's other
+profiles: a fixed covering set in which any two settings meet in every pair of their values, and
+a few more drawn from the seed (--profiles-per-case 0: every case under every profile):
 - a difference: b is a with one character or byte changed in one region (a header field's value
   or name, a text, an attachment's bytes or name, an enclosed message's field, text or file, a
   picture's Content-ID, an external body's address), written in every form a writer uses (raw
@@ -19,7 +21,9 @@ material of every profile is built from that reading. A pair must key alike exac
 material is alike: a difference in a compared region must reach the key, one in a region the
 settings leave out must not, and a copy must not either. A mutation counts only where Python
 reads it as the generator meant (a difference in the region changed, nothing else; a copy
-read the same); the others are dropped and counted.
+read the same); the others are dropped and counted. Where Python's reading leaves open whether a
+part is a text or a file (a report, a type that cannot be read), a check counts only where both
+readings give the same answer.
 
 How the settings are read (the pages' meaning, from the model, never from the program):
 - Headers: all, all but the listed names, only the listed names, none (names compared without
@@ -43,12 +47,18 @@ same sources tests/scripts/mime_differential.py reads) with tests/data/store/*.e
 random characters of their header fields and bodies, and copied with other line ends, field-name
 case and folding.
 
-Each failing check names its class (verdict, mutation kind, where), the profiles it fails in and
-what they share, and a kept case: the two files, the settings folder, the prvx-key command and
-the command that generates the case again (--seed S --case N).
+Each failing check has a class: its verdict (DIFF-LOST: a difference in a compared region keyed
+alike; LEFT-OUT-CHANGED: one in a region the settings leave out changed the key; COPY-MISSED: a
+copy keyed otherwise; REFUSED: a message the settings give something to compare was not keyed),
+the mutation kind, where it stands (root, enclosed, real) and the first cause the case shows of
+CAUSES (an mbox first line, a name a file cannot have, a message with one text version, ...).
+Each class is told with the profiles it fails in and the settings they share, and kept cases:
+the two files, the settings folder, the prvx-key command and the command that generates the case
+again (--seed S --case N).
 
-usage: key_mutation_check.py --bin BUILD_DIR [--seed N] [--cases N] [--case N] [--keep DIR]
-                             [--corpus DIR] [--no-real] [--known] [--list-known] [--show N]
+usage: key_mutation_check.py --bin BUILD_DIR [--seed N] [--cases N] [--case N]... [--keep DIR]
+                             [--corpus DIR] [--no-real] [--real-share F] [--profiles-per-case N]
+                             [--extra-profiles N] [--known] [--list-known] [--show N] [--jobs N]
 Exit 0 when every check holds (with --known: every failing class is a known one); 77 when no
 real mail is installed and CI is not set (after the generated cases held); 1 otherwise.
 """
@@ -267,6 +277,7 @@ class View:
         self.mid = None
         self.heads = []    # every part's header fields as written
         self.named_text = False  # a text part with a file name (a text or a file, as a reader likes)
+        self.cids = []     # the Content-ID of each file an HTML text shows by it
 
     def regions(self):
         out = {}
@@ -319,6 +330,8 @@ def read_message(msg, view, depth=0):
             refs.add(f[3])
     view.html = [(t, tuple(sorted(r for r in md.cid_references(t) if r in refs)) if isinstance(t, str) else ())
                  for t in view.html]
+    shown = {r for _, rs in view.html for r in rs}
+    view.cids = [f[3] if f[3] in shown else "" for f in view.files]
     view.files = [f[:3] for f in view.files]
 
 
@@ -459,10 +472,11 @@ def has_text(texts):
     return any(t for t in texts)
 
 
-def material(view, p, unsure_as_text=False):
+def material(view, p, unsure_as_text=False, shown_by_file=False):
     """The model key material of a message under a profile; "refused" where the settings give the
     message nothing to be keyed by; None where the judge cannot say (a list that holds one of two
-    different names of a file)."""
+    different names of a file). Which picture an HTML text shows by a cid: reference is the HTML
+    text's (or, shown_by_file, the picture's: the two readings a check must agree in)."""
     headers = None
     if p["HeadersCompare"] != 3:
         chosen = []
@@ -479,7 +493,9 @@ def material(view, p, unsure_as_text=False):
         unsure_texts = [f[1] for i, f in enumerate(view.files) if ("f", i) in view.unsure]
     if p["AttachmentsCompare"] != 3:
         chosen = []
-        for (name, filename), content, shown in view_files:
+        for number, ((name, filename), content, shown) in enumerate(view_files):
+            if shown_by_file and not unsure_as_text and view.cids[number]:
+                content = (content, view.cids[number])
             if p["AttachmentsCompare"] in (1, 2):
                 listed = {fold_ascii(n) in ATTACHMENT_NAMES for n in (name, filename)
                           if n and isinstance(n, str)}
@@ -499,7 +515,7 @@ def material(view, p, unsure_as_text=False):
         return "refused"
     else:
         plain = tuple(view.plain) + tuple(unsure_texts)
-        html = tuple(view.html)
+        html = tuple((t, () if shown_by_file else r) for t, r in view.html)
         html_texts = tuple(t for t, _ in html)
         choice = p["TextPartsCompare"]
         if choice == 0 and not has_text(plain) and has_text(html_texts):
@@ -1981,11 +1997,13 @@ def run(options, tool, real, missing, ci, work, started):
             ma, mb = material(va, p), material(vb, p)
             if ma is None or mb is None or ma == "refused" or mb == "refused":
                 continue
-            if va.unsure or vb.unsure:
-                # a part the judge reads neither as a text nor as a file for sure: the check
-                # counts where both readings agree
-                ta, tb = material(va, p, True), material(vb, p, True)
-                if ta is None or tb is None or ta == "refused" or tb == "refused" or (ta == tb) != (ma == mb):
+            if va.unsure or vb.unsure or any(va.cids) or any(vb.cids):
+                # a part the judge reads neither as a text nor as a file for sure, or a picture
+                # an HTML text shows: the check counts where both readings agree
+                ta, tb = material(va, p, unsure_as_text=True), material(vb, p, unsure_as_text=True)
+                fa, fb = material(va, p, shown_by_file=True), material(vb, p, shown_by_file=True)
+                if any(m is None or m == "refused" for m in (ta, tb, fa, fb)) or \
+                        (ta == tb) != (ma == mb) or (fa == fb) != (ma == mb):
                     continue
             ka, kb = keyed[name].get(case.paths[0]), keyed[name].get(case.paths[1])
             if ka is None or kb is None:
