@@ -985,16 +985,10 @@ class Gen:
             shape = "alternative"
         if "file" in need and shape not in ("mixed", "forward"):
             shape = "mixed"
-        if "no-ct" in need:
-            shape = "mixed"
-        if "cid" in need:
-            shape = "related"
-        if "enclosed" in need:
-            shape = "forward"
-        if "split" in need:
-            shape = "two-texts"
-        if "external" in need:
-            shape = "mixed"
+        for wanted, forced in (("no-ct", "mixed"), ("cid", "related"), ("enclosed", "forward"), ("split", "two-texts"),
+                               ("external", "mixed")):
+            if wanted in need:
+                shape = forced
         if "one-version" in need:
             shape = r.choice(["single", "mixed"])
         text_label = None
@@ -1101,6 +1095,11 @@ def other_char(r, c, pool=ALNUM):
     return r.choice([x for x in pool if x != c])
 
 
+def swap_char(r, text, i):
+    """The text with its letter or digit at i changed into another one of its kind."""
+    return text[:i] + other_char(r, text[i]) + text[i + 1:]
+
+
 NONASCII = "\u00e9\u00e8\u00fc\u00f6\u00e0\u00df\u0434\u0435\u0451"
 
 
@@ -1128,14 +1127,14 @@ def m_header(r, msg, how, stage="mutated"):
     if how == "name":
         # an unstructured field takes another unstructured name (X-Listed: X-Lisoed)
         i = r.choice([i for i in letters_at(f.name, ALNUM[:52]) if i > 1])
-        f.name = f.name[:i] + other_char(r, f.name[i]) + f.name[i + 1:]
+        f.name = swap_char(r, f.name, i)
         return detail
     if how == "ew":
         k = r.choice([k for k, s in enumerate(f.segments) if s[0] == "ew"])
         _, cs, enc, text = f.segments[k]
         spots = letters_at(text)
         i = r.choice(spots)
-        f.segments[k] = ("ew", cs, enc, text[:i] + other_char(r, text[i]) + text[i + 1:])
+        f.segments[k] = ("ew", cs, enc, swap_char(r, text, i))
         return detail
     raws = [k for k, s in enumerate(f.segments) if s[0] == "raw"]
     k = r.choice(raws)
@@ -1154,7 +1153,7 @@ def m_header(r, msg, how, stage="mutated"):
         if not spots:
             return None
         i = r.choice(spots)
-        text = text[:i] + other_char(r, text[i]) + text[i + 1:]
+        text = swap_char(r, text, i)
     elif how == "8bit":
         spots = [i for i, c in enumerate(text) if 0x7f < ord(c) < 0xdc00]
         if not spots:
@@ -1176,7 +1175,7 @@ def m_header(r, msg, how, stage="mutated"):
         i = r.choice(spots[1:-1])
         j = r.choice([j for j in spots if j > i])
         if stage != "base":
-            text = text[:j] + other_char(r, text[j]) + text[j + 1:]
+            text = swap_char(r, text, j)
         text = text[:i] + "\x00" + text[i:]
     elif how == "cr":
         spots = letters_at(text)
@@ -1321,17 +1320,13 @@ def m_file(r, msg, how):
         which = [r.choice([0, 1])]
         detail["changed"] = ("Content-Type name", "Content-Disposition filename")[which[0]]
     name = f.name[which[0]]
-    if how in ("name", "name-tail"):
+    if how in ("name", "name-tail", "name-one"):
         spots = letters_at(name)
         if how == "name-tail":
             spots = [i for i in spots if i > len(name) - 8]
         if not spots:
             return None
-        i = r.choice(spots)
-        new = name[:i] + other_char(r, name[i]) + name[i + 1:]
-    elif how == "name-one":
-        i = r.choice(letters_at(name))
-        new = name[:i] + other_char(r, name[i]) + name[i + 1:]
+        new = swap_char(r, name, r.choice(spots))
     elif how == "name-nonascii":
         spots = [i for i, c in enumerate(name) if ord(c) > 0x7f]
         i = r.choice(spots)
@@ -1365,7 +1360,7 @@ def m_cid(r, msg):
     if f is None:
         return None
     i = r.choice(letters_at(f.cid.split("@")[0]))
-    f.cid = f.cid[:i] + other_char(r, f.cid[i]) + f.cid[i + 1:]
+    f.cid = swap_char(r, f.cid, i)
     return {"type": f.ctype}
 
 
@@ -1374,7 +1369,7 @@ def m_external(r, msg):
     if p is None:
         return None
     i = r.choice([i for i in letters_at(p.url) if i > 20])
-    p.url = p.url[:i] + other_char(r, p.url[i]) + p.url[i + 1:]
+    p.url = swap_char(r, p.url, i)
     return {}
 
 
