@@ -779,8 +779,11 @@ def part_lines(part):
         field("Content-Type", render_field_value(ctype, params, part.pstyle))
     elif part.no_ct_form == "disposition":
         field("Content-Disposition", "inline")
-    if part.cte is not None:
-        field("Content-Transfer-Encoding", part.cte)
+    cte = part.cte
+    if part.kind == "message" and any(p.cte == "binary" for m, _ in messages_of(part.inner) for p in parts_of(m.body)):
+        cte = "binary"  # a message that holds binary parts travels as binary, its lines as they are
+    if cte is not None:
+        field("Content-Transfer-Encoding", cte)
     if part.disposition:
         dparams = []
         if part.name and part.name[1] is not None:
@@ -1567,26 +1570,52 @@ CATALOGUE = [(name, verdict, need, "root", fn) for name, verdict, need, fn in BA
      for name, verdict, need, fn in BASE_CATALOGUE if name in ENCLOSED_KINDS]
 
 
-# What a case's class is named by besides its kind, the first that holds of these.
+# What a case's class is named by besides its kind: the first of these that the case shows and
+# that bears on its kind (a message is refused for what it holds, whatever was changed in it).
 FROM_LINE = "mbox first line without a date"
 NUL_ENCLOSED = "enclosed message holds a NUL byte"
+BINARY_EOL = "enclosed binary part with a lone CR or LF"
+LONE_EOL = re.compile(rb"\r(?!\n)|(?<!\r)\n")
 LONG_NAME = "a name of over 150 characters"
 SPECIAL_NAME = "a name with a character a file name cannot hold"
+SAME_NAME = "two files of one name"
 BLANK_ID = "a Message-Id of blanks"
 NO_TYPE = "a part without Content-Type"
-SAME_NAME = "two files of one name"
-CAUSES = [FROM_LINE, NUL_ENCLOSED, LONG_NAME, SPECIAL_NAME, SAME_NAME, BLANK_ID, NO_TYPE, "plain text only", "HTML only"]
-REFUSAL_CAUSES = [FROM_LINE, NO_TYPE, "plain text only", "HTML only", BLANK_ID]
+PLAIN_ONLY = "plain text only"
+HTML_ONLY = "HTML only"
 
 
-def cause(tags, order=CAUSES):
-    for tag in order:
-        if tag in tags:
-            return tag
-    return None
+def text_kind(kind):
+    return kind.startswith(("text-", "real-text", "real-html")) and kind != "text-split"
+
+
+CAUSES = [
+    (FROM_LINE, lambda kind: True),
+    (NUL_ENCLOSED, lambda kind: True),
+    (BINARY_EOL, lambda kind: kind.startswith("copy-")),
+    (LONG_NAME, lambda kind: kind.startswith(("name-", "file-"))),
+    (SPECIAL_NAME, lambda kind: kind.startswith(("name-", "file-"))),
+    (SAME_NAME, lambda kind: kind.startswith(("name-", "file-"))),
+    (BLANK_ID, lambda kind: kind == "text-no-message-id"),
+    (NO_TYPE, lambda kind: kind.startswith("text-")),
+    (PLAIN_ONLY, text_kind),
+    (HTML_ONLY, text_kind),
+]
+REFUSAL_CAUSES = [FROM_LINE, NO_TYPE, PLAIN_ONLY, HTML_ONLY, BLANK_ID]
+
+
+def cause(case, refused=False):
+    tags = set(case.tags)
+    if case.versions and (refused or case.where != "enclosed"):
+        tags.add(case.versions)
+    if refused:
+        return next((tag for tag in REFUSAL_CAUSES if tag in tags), None)
+    return next((tag for tag, bears in CAUSES if tag in tags and bears(case.kind)), None)
 
 
 class Case:
+    versions = None
+
     def __init__(self, number, kind, verdict, where, a, b, detail, base_tags=()):
         self.number = number
         self.kind = kind
@@ -1627,6 +1656,9 @@ def generated_case(seed, number):
         if where == "enclosed" and any(b"\0" in render(m, outer=False) for top in (base, mutated)
                                        for m, w in messages_of(top) if w == "enclosed"):
             tags.add(NUL_ENCLOSED)
+        if where == "enclosed" and any(p.cte == "binary" and LONE_EOL.search(p.data) for top in (base, mutated)
+                                       for m, w in messages_of(top) if w == "enclosed" for p in parts_of(m.body)):
+            tags.add(BINARY_EOL)
         if any(not p.has_ct for m, _ in messages_of(base) for p in text_parts(m)):
             tags.add(NO_TYPE)
         for top in (base, mutated):
@@ -1797,6 +1829,9 @@ KNOWN = [
      "the root's Content-Type is compared as written: a charset's other name is another value"),
     ("DIFF-LOST name-invalid-byte @ root",
      "a raw 8-bit file name: bytes the charset it is read in cannot read become one U+FFFD"),
+    ("COPY-MISSED * (enclosed binary part with a lone CR or LF)",
+     "an enclosed message's binary part has its lone CR and LF bytes made line ends: its Base64 or quoted-printable "
+     "copy is another file"),
     ("COPY-MISSED * (enclosed message holds a NUL byte)",
      "an enclosed message that holds a NUL byte is compared by its bytes: every rewrite inside it makes another message"),
 ]
@@ -1954,10 +1989,7 @@ def run(options, tool, real, missing, ci, work, started):
         # own where the texts are the region changed, and where the program refuses a message
         plain = has_text(t for t in va.plain) or has_text(t for t in vb.plain) or bool(va.unsure)
         html = has_text(t for t, _ in va.html) or has_text(t for t, _ in vb.html)
-        case.versions = None if plain == html else "plain text only" if plain else "HTML only"
-        if case.versions and case.where != "enclosed" and case.kind != "text-split" and \
-                case.kind.startswith(("text-", "real-text", "real-html")):
-            case.tags.add(case.versions)
+        case.versions = None if plain == html else PLAIN_ONLY if plain else HTML_ONLY
         case.paths = (a_path, b_path)
         # the defaults and a draw of the other profiles (all with --profiles-per-case 0)
         others = list(range(1, len(profiles)))
@@ -1985,8 +2017,8 @@ def run(options, tool, real, missing, ci, work, started):
     for case in cases:
         va, vb = case.views
         cls_tail = "%s @ %s" % (case.kind, case.where)
-        if cause(case.tags):
-            cls_tail += " (%s)" % cause(case.tags)
+        if cause(case):
+            cls_tail += " (%s)" % cause(case)
         for k in case.profiles:
             name, p = names[k], profiles[k]
             ma, mb = material(va, p), material(vb, p)
@@ -2009,7 +2041,7 @@ def run(options, tool, real, missing, ci, work, started):
                 verdict = "REFUSED"
                 error = ka[1] if ka[0] == "error" else kb[1]
                 # a message is refused for what it has, not for the change
-                tag = cause(case.tags | ({case.versions} if case.versions else set()), REFUSAL_CAUSES)
+                tag = cause(case, refused=True)
                 failures["REFUSED \"%s\"%s" % (error, " (%s)" % tag if tag else "")].append((case, name, (ka, kb)))
                 continue
             elif expect_same and ka != kb:
