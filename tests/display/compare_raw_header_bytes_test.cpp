@@ -3,39 +3,24 @@
 // the scan keeps such messages apart, and "Mark Differences", pressed as a user presses it, marks
 // the line in both panels, drawn in red and not alike.
 #include "compare/form_compare_manually.h"
-#include "display/display_test.h"
-#include "engine/prvx_app.h"
-#include "support/scratch_folder.h"
+#include "display/window_display_test.h"
 
 #include <QListView>
-#include <QPointer>
 #include <QToolButton>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
 
-class CompareRawHeaderBytesTest : public ::testing::Test {
+class CompareRawHeaderBytesTest : public WindowDisplayTest<FormCompareManually> {
 protected:
     void SetUp() override
     {
-        PRVX_REQUIRE_DISPLAY();
-        ResetAppState();
-        theApp.m_Settings.m_mode = 1;
-        theApp.m_Settings.m_iniPath = m_scratch.Text("PRVX.ini");
-        theApp.m_strTempFolder = m_scratch.Text("temp");
-        std::filesystem::create_directories(m_scratch.Native("temp"));
+        WindowDisplayTest::SetUp();
         // Every header line, by name and content.
         theApp.m_nHeadersCompare = 0;
         theApp.m_nHeaderCriteria = 2;
-    }
-    void TearDown() override
-    {
-        delete m_window.data();
-        QApplication::processEvents();
-        ResetAppState();
     }
 
     // A message with the given header line between others that all messages share.
@@ -45,9 +30,6 @@ protected:
                                   "\r\nDate: Mon, 1 Jan 2024 10:00:00 +0000\r\nMessage-ID: <s@example.com>\r\n\r\n"
                                   "Same body.\r\n");
     }
-
-    ScratchFolder m_scratch;
-    QPointer<FormCompareManually> m_window;
 };
 
 // The pixels of text drawn in the marks' red.
