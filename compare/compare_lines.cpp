@@ -83,7 +83,10 @@ void SplitIntoLines(const std::u16string& text, std::vector<STR_LINE>& lines)
 std::u16string BuildPanelText(const std::string& headerText, const std::u16string& plainText,
                               const std::u16string& htmlText, bool viewHtml)
 {
-    return NarrowToWide(headerText, kCodePageUtf8, kCodePageUtf8) + u"\r\n\r\n" + (viewHtml ? htmlText : plainText);
+    // The header lines hold what the key compares, byte for byte: a byte that is no UTF-8 stays
+    // a unit of its own (as in the bodies), a NUL stays with what follows it.
+    return NarrowToWideKeepingBytes(headerText, kCodePageUtf8, kCodePageUtf8) + u"\r\n\r\n" +
+           (viewHtml ? htmlText : plainText);
 }
 
 bool ShownByCode(char32_t c, bool marked)

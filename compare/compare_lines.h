@@ -32,8 +32,9 @@ constexpr std::size_t kMaxLineLength = 250;
 // line is cut, and never inside a surrogate pair).
 void SplitIntoLines(const std::u16string& text, std::vector<STR_LINE>& lines);
 
-// The panel text of one message: its compared headers (UTF-8), two line breaks, then the HTML
-// body with viewHtml, else the plain-text body.
+// The panel text of one message: its compared headers (UTF-8, every byte that does not decode
+// kept as its own unit, NULs kept), two line breaks, then the HTML body with viewHtml, else the
+// plain-text body.
 std::u16string BuildPanelText(const std::string& headerText, const std::u16string& plainText,
                               const std::u16string& htmlText, bool viewHtml);
 

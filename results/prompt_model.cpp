@@ -95,7 +95,7 @@ std::u16string BuildComparedHeadersText(const OutsideText& path, const STR_PROMP
         if (settings.HeadersCompare == 1 && IsHeaderInList(settings.HeaderNames, field.name))
             continue;
         if (settings.HeaderCriteria == 1 || settings.HeaderCriteria == 2)
-            lines += ShownText(NarrowToWide(field.name, kCodePageUtf8, kCodePageUtf8));
+            lines += ShownText(NarrowToWideKeepingBytes(field.name, kCodePageUtf8, kCodePageUtf8));
         if (settings.HeaderCriteria == 0 || settings.HeaderCriteria == 2) {
             // The value as the list shows it: encoded words decoded, folds joined, one line.
             std::u16string value;

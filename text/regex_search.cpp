@@ -2,6 +2,7 @@
 
 #include "text/regex_ecmascript_chars.h"
 #include "text/regex_position_search.h"
+#include "text/regex_syntax.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -569,12 +570,19 @@ struct CompiledPattern {
     std::unique_ptr<CPositionSearch> positions;
 };
 
-std::shared_ptr<const CompiledPattern> CompilePattern(const Text& given, bool matchCase, SearchedText searched)
+std::shared_ptr<const CompiledPattern> CompilePattern(const Text& written, bool matchCase, SearchedText searched)
 {
     namespace rc = std::regex_constants;
     const rc::syntax_option_type base =
         matchCase ? rc::ECMAScript | rc::multiline : rc::ECMAScript | rc::multiline | rc::icase;
     auto compiled = std::make_shared<CompiledPattern>();
+    // What ECMAScript does not read as the library does is settled first.
+    Text given;
+    std::string syntaxError;
+    if (!ReadEcmaScriptSyntax(written, given, syntaxError)) {
+        compiled->bad = true;
+        return compiled;
+    }
     try {
         // A malformed pattern fails here, before it is wrapped (so that the wrapping cannot
         // balance it).
@@ -808,9 +816,14 @@ bool ValidateAnywhere(const Text& pattern, std::string& message)
 {
     bool valid = false;
     std::string error = "The expression is too complex.";
+    Text read;
+    if (!ReadEcmaScriptSyntax(pattern, read, error)) {
+        message = error;
+        return false;
+    }
     auto work = [&](uintptr_t) {
         try {
-            Compile(pattern, std::regex_constants::ECMAScript, SearchedText::Utf16);
+            Compile(read, std::regex_constants::ECMAScript, SearchedText::Utf16);
             valid = true;
         } catch (const std::exception& thrown) {
             error = thrown.what();

@@ -9,7 +9,9 @@
 // can take exponential time: it gives up after 250,000 + 100 x (text length) steps of the
 // matcher and one per state of the pattern (a lookahead's set-up costs that many too). Any
 // search gives up when its stack runs short, so no pattern and text can crash it.
-// A pattern that does not compile simply does not match.
+// Patterns are read by ECMAScript's grammar (regex_syntax.h): a quantifier on a quantifier is
+// no pattern, "\cA" is the control character U+0001. A pattern that does not compile simply
+// does not match.
 #pragma once
 
 #include <cstdint>

@@ -286,6 +286,54 @@ TEST(PanelText, GeneratedMarkedPairsNeverLookTheSame)
     }
 }
 
+// Header lines that the key tells apart by one raw byte (one that is no UTF-8, or one after a
+// NUL) stay apart in the panels: the byte is a unit of its own, shown by its code as the bodies
+// show it, and the line is marked.
+TEST(DifferenceMarks, HeaderLinesDifferingInOneRawByteAreMarked)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string first, second; // the differing header line's bytes
+        std::u16string firstShown, secondShown;
+    } rows[] = {
+        {"Latin-1 byte in a value", "Subject: Caf\xE9 menu", "Subject: Caf\xE8 menu", u"Subject: Caf<U+DCE9> menu",
+         u"Subject: Caf<U+DCE8> menu"},
+        {"Latin-1 byte against its UTF-8 form", "Subject: Caf\xE9 menu", "Subject: Caf\xC3\xA9 menu",
+         u"Subject: Caf<U+DCE9> menu", u"Subject: Caf<U+00E9> menu"},
+        {"byte in a field name", "X-T\xE9st: same", "X-T\xE8st: same", u"X-T<U+DCE9>st: same", u"X-T<U+DCE8>st: same"},
+        {"lone lead bytes", "Subject: \xC3 x", "Subject: \xC4 x", u"Subject: <U+DCC3> x", u"Subject: <U+DCC4> x"},
+        {"continuation bytes", "Subject: \x80", "Subject: \x81", u"Subject: <U+DC80>", u"Subject: <U+DC81>"},
+        {"byte after a NUL", "From: a\0b@example.com"s, "From: a\0c@example.com"s, u"From: a<U+0000>b@example.com",
+         u"From: a<U+0000>c@example.com"},
+        {"NUL against none", "From: a\0b@example.com"s, "From: ab@example.com", u"From: a<U+0000>b@example.com",
+         u"From: ab@example.com"},
+    };
+    const std::string before = "From: x@example.com\r\n";
+    const std::string after = "\r\nTo: y@example.com\r\nDate: Mon, 1 Jan 2024 10:00:00 +0000\r\n";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CCompareLines lines;
+        lines.SetLoaded(ComparePanel::First, BuildPanelText(before + row.first + after, u"Same body.", u"", false), CTime());
+        lines.SetLoaded(ComparePanel::Second, BuildPanelText(before + row.second + after, u"Same body.", u"", false), CTime());
+        EXPECT_EQ(lines.MarkDifferentLines(true, true), u"One different lines marked.");
+        const std::vector<STR_LINE>& first = lines.Panel(ComparePanel::First).lines;
+        const std::vector<STR_LINE>& second = lines.Panel(ComparePanel::Second).lines;
+        // Every line is there (a NUL cuts nothing), and only the differing one is marked.
+        ASSERT_EQ(first.size(), 7U);
+        ASSERT_EQ(second.size(), 7U);
+        for (std::size_t i = 0; i < first.size(); ++i)
+            EXPECT_EQ(first[i].nDifferent, i == 1 ? 1 : 0) << "line " << i;
+        EXPECT_EQ(first[2].strText, u"To: y@example.com");
+        EXPECT_EQ(LineDisplayText(first[1], false, &second[1]), row.firstShown);
+        EXPECT_EQ(LineDisplayText(second[1], false, &first[1]), row.secondShown);
+
+        // The same bytes on both sides mark nothing.
+        lines.SetLoaded(ComparePanel::Second, BuildPanelText(before + row.first + after, u"Same body.", u"", false), CTime());
+        EXPECT_EQ(lines.MarkDifferentLines(true, true), u"Zero different lines marked.");
+    }
+}
+
 TEST(DifferenceMarks, CountsCaseBlindlyAndMarksLinesBeyondTheShorterPanel)
 {
     CCompareLines lines;

@@ -2,38 +2,18 @@
 // as a letter of the list's font) is drawn to its last character once the panel is scrolled fully
 // right with the X pointer, so that the difference near its end can be seen.
 #include "compare/form_compare_manually.h"
-#include "display/display_test.h"
-#include "engine/prvx_app.h"
-#include "support/scratch_folder.h"
+#include "display/window_display_test.h"
 #include "text/codepage.h"
 
 #include <QListView>
-#include <QPointer>
 #include <QScrollBar>
 
-#include <filesystem>
 #include <string>
 
 namespace {
 
-class CompareWidestLineTest : public ::testing::Test {
+class CompareWidestLineTest : public WindowDisplayTest<FormCompareManually> {
 protected:
-    void SetUp() override
-    {
-        PRVX_REQUIRE_DISPLAY();
-        ResetAppState();
-        theApp.m_Settings.m_mode = 1;
-        theApp.m_Settings.m_iniPath = m_scratch.Text("PRVX.ini");
-        theApp.m_strTempFolder = m_scratch.Text("temp");
-        std::filesystem::create_directories(m_scratch.Native("temp"));
-    }
-    void TearDown() override
-    {
-        delete m_window.data();
-        QApplication::processEvents();
-        ResetAppState();
-    }
-
     // A message whose body is one line of 250 CJK characters, the 200th being DIFFERENT.
     void WriteMessage(const std::string& name, char16_t different)
     {
@@ -45,9 +25,6 @@ protected:
                               "Content-Type: text/plain; charset=\"utf-8\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" +
                                   WideToNarrow(line, kCodePageUtf8, kCodePageUtf8) + "\r\n");
     }
-
-    ScratchFolder m_scratch;
-    QPointer<FormCompareManually> m_window;
 };
 
 // The rightmost column of the area holding a pure red (text of a marked line) pixel; -1 when none.

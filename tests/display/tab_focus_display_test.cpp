@@ -2,35 +2,14 @@
 // tab bar (Tab pressed through X, as a user does), the current tab shows the style's focus frame,
 // and the frame goes when the focus moves on.
 #include "controls/tab_control.h"
-#include "display/display_test.h"
+#include "display/window_display_test.h"
 #include "engine/prvx_app.h"
 #include "settings/form_settings.h"
 #include "settings/page_protocol.h"
-#include "support/scratch_folder.h"
-
-#include <QPointer>
 
 namespace {
 
-class TabFocusDisplayTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        PRVX_REQUIRE_DISPLAY();
-        ResetAppState();
-        theApp.m_Settings.m_mode = 1;
-        theApp.m_Settings.m_iniPath = m_scratch.Text("PRVX.ini");
-    }
-    void TearDown() override
-    {
-        delete m_window.data();
-        QApplication::processEvents();
-        ResetAppState();
-    }
-
-    ScratchFolder m_scratch;
-    QPointer<FormSettings> m_window;
-};
+using TabFocusDisplayTest = WindowDisplayTest<FormSettings>;
 
 // Pixels that differ between two pictures of one size.
 int DifferentPixels(const QImage& first, const QImage& second)

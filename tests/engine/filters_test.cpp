@@ -156,7 +156,10 @@ TEST(ApplyFiltersTest, ASearchThatGivesUpDoesNotMatchAndIsReported)
     EXPECT_TRUE(gaveUp.empty());
 
     // A filter that cannot be used as written is reported apart: a pattern that cannot be read
-    // matches nothing; a date that cannot be read or an empty text decides nothing.
+    // matches nothing; a date that cannot be read or an empty text decides nothing. A quantifier
+    // on a quantifier, and "\c" before anything but a letter, are no pattern of the ECMAScript
+    // grammar the search reads either, though each would match every subject here were it read as
+    // one.
     const STR_FILTER_ITEM passing = TextFilter(FilterSubject, 0, u"BB");
     const struct {
         STR_FILTER_ITEM filter;
@@ -164,7 +167,15 @@ TEST(ApplyFiltersTest, ASearchThatGivesUpDoesNotMatchAndIsReported)
     } rows[] = {
         {TextFilter(FilterSubject, 6, u"(re|fwd"), false}, {TextFilter(FilterSubject, 6, u"[a-"), false},
         {TextFilter(FilterFrom, 6, u"a{2,1}"), false},     {TextFilter(FilterTo, 6, u"*x"), false},
-        {TextFilter(FilterSubject, 6, u"\\"), false},     {DateFilter(0, u"not a date"), true},
+        {TextFilter(FilterSubject, 6, u"\\"), false},
+        {TextFilter(FilterSubject, 6, u"a**"), false},     {TextFilter(FilterSubject, 6, u"a+*"), false},
+        {TextFilter(FilterSubject, 6, u"a?*"), false},     {TextFilter(FilterSubject, 6, u"a{2}*"), false},
+        {TextFilter(FilterSubject, 6, u"a*?*"), false},    {TextFilter(FilterSubject, 6, u"a**?"), false},
+        {TextFilter(FilterSubject, 6, u"(?:a)**"), false}, {TextFilter(FilterSubject, 6, u"a??+"), false},
+        {TextFilter(FilterSubject, 6, u"b+++", 1), false}, {TextFilter(FilterFrom, 6, u"n{1,2}{3}"), false},
+        {TextFilter(FilterTo, 6, u"o*+"), false},          {TextFilter(FilterSubject, 6, u"b\\c1|b"), false},
+        {TextFilter(FilterSubject, 6, u"[\\c_b]"), false},
+        {DateFilter(0, u"not a date"), true},
         {DateFilter(2, u""), true},                        {TextFilter(FilterSubject, 0, u""), true},
         {TextFilter(FilterFrom, 6, u""), true},
     };
@@ -187,6 +198,38 @@ TEST(ApplyFiltersTest, ASearchThatGivesUpDoesNotMatchAndIsReported)
     ApplyFilters(file, {TextFilter(FilterSubject, 6, u"b+"), DateFilter(0, u"Jan 4 2009"), passing}, true, false, &gaveUp,
                  &unusable);
     EXPECT_TRUE(unusable.empty());
+}
+
+// "\c" and a letter is the control character of that letter (its code modulo 32): "\cA" is
+// U+0001, "\cI" the tab, "\cj" the line feed, in a class too; never the letter itself.
+TEST(ApplyFiltersTest, ControlEscapesMatchControlCharacters)
+{
+    const struct {
+        const char16_t* subject;
+        const char16_t* pattern;
+        bool passes;
+    } rows[] = {
+        {u"x\u0001y", u"x\\cAy", true},      {u"xAy", u"x\\cAy", false},      {u"xay", u"x\\cAy", false},
+        {u"xcAy", u"x\\cAy", false},         {u"x\u0001y", u"x\\cay", true},  {u"a\tb", u"a\\cIb", true},
+        {u"a\nb", u"a\\cjb", true},          {u"a\u001Ab", u"^a[\\cZ]b$", true}, {u"aZb", u"^a[\\cZ]b$", false},
+        {u"a\rb", u"a[\\cJ-\\cM]b", true},   {u"aKb", u"a[\\cJ-\\cM]b", false},
+        // An escaped backslash before "c" leaves the letters as they are.
+        {u"x\\cAy", u"x\\\\cAy", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::u16string(row.pattern)) + " on " +
+                     testing::PrintToString(std::u16string(row.subject)));
+        STR_FILE_ITEM file = Message();
+        file.Subject = row.subject;
+        for (const int32_t matchCase : {0, 1}) {
+            std::vector<size_t> unusable;
+            EXPECT_EQ(ApplyFilters(file, {TextFilter(FilterSubject, 6, row.pattern, matchCase)}, true, false, nullptr,
+                                   &unusable),
+                      row.passes)
+                << "match case " << matchCase;
+            EXPECT_TRUE(unusable.empty());
+        }
+    }
 }
 
 TEST(ApplyFiltersTest, ListRules)

@@ -711,6 +711,11 @@ TEST_F(ScanDriverTest, AFilterWhoseSearchGivesUpFailsAndIsLoggedOncePerScan)
          "Error: The regular expression of the filter Subject matches RegExp: '(x|y' cannot be read.\r\n"
          "Undertaken Action: The filter matches no message in this scan (logged once).\r\n"
          "Possible Resolution: Correct the regular expression in the list of filters.\r\n"},
+        // A quantifier on a quantifier: no pattern, though the library would read it as one.
+        {FilterSubject, u"x**",
+         "Error: The regular expression of the filter Subject matches RegExp: 'x**' cannot be read.\r\n"
+         "Undertaken Action: The filter matches no message in this scan (logged once).\r\n"
+         "Possible Resolution: Correct the regular expression in the list of filters.\r\n"},
         {FilterDate, u"no date",
          "Error: The date of the filter Date is: no date cannot be read as a date.\r\n"
          "Undertaken Action: The filter neither passes nor fails any message in this scan (logged once).\r\n"

@@ -198,6 +198,13 @@ TEST_F(PromptTest, ComparedHeaderLinesFollowTheSettings)
     EXPECT_EQ(BuildComparedHeadersText(OutsideText(raw), settings),
               u"From: \"\u0141ukasz\" <l@example.pl>\r\nSubject: \u0141\u00F3d\u017A\r\n"
               u"Content-Type: text/plain; charset=iso-8859-2\r\n");
+    // A field name is shown byte for byte as the key compares it: a byte that is no UTF-8 by its
+    // own code, never as one replacement character for all.
+    const std::u16string rawNames = ScratchFolder::Utf16(m_scratch.Write(
+        "store/raw-names.eml", "X-T\xE9st: v\r\nX-T\xE8st: w\r\nX-\xC3: x\r\n\r\nBody\r\n"));
+    settings.HeaderCriteria = 1;
+    EXPECT_EQ(BuildComparedHeadersText(OutsideText(rawNames), settings),
+              u"X-T<U+DCE9>st\r\nX-T<U+DCE8>st\r\nX-<U+DCC3>\r\n");
     settings.HeaderCriteria = 0;
     EXPECT_EQ(BuildComparedHeadersText(OutsideText(m_scratch.Text("store/missing.eml")), settings), u"");
     EXPECT_EQ(BuildComparedHeadersText(OutsideText(m_scratch.Text("store")), settings), u"");

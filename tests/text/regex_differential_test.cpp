@@ -1,8 +1,11 @@
 // Regular-expression search against a JavaScript engine's ECMAScript search: thousands of
 // generated patterns (groups, classes, alternations, lookaheads holding anchors and word
-// boundaries, greedy, lazy and counted quantifiers, back-references) on generated texts, each
-// answer compared with the engine's search, which tries every start position with the
-// character before it in view.
+// boundaries, greedy, lazy and counted quantifiers, back-references, control escapes) on
+// generated texts, each answer compared with the engine's search, which tries every start
+// position with the character before it in view. A share of the patterns holds the mistakes a
+// user makes (a quantifier on a quantifier or on nothing, a group or a class left open, a range
+// backwards, a trailing backslash): the engine throws on a pattern exactly when the search
+// tells a bad pattern.
 // The seed is fixed; PRVX_REGEX_RANDOM_SEED runs another one and PRVX_REGEX_RANDOM_PATTERNS
 // another number of patterns, e.g.
 //   PRVX_REGEX_RANDOM_SEED=7 test_text --gtest_filter='RegexDifferential.*'
@@ -44,24 +47,47 @@ unsigned long DiffEnvNumber(const char* name, unsigned long fallback)
 // and in ranges (with the odd members of their classes: the long s, the Kelvin sign, the final
 // sigma, the sharp s without a single upper case), and every kind of Unicode blank, among them
 // some that are no white space to ECMAScript (NEL, the zero-width space).
+//
+// With mistakes, the patterns keep to the grammar the search reads, which is ECMAScript's older
+// one, where the engine reads the newer one with the web browsers' annex. So the maker writes
+// none of the forms on which the two deliberately differ, each of which the search tells as a
+// bad pattern while the engine reads it:
+// - a quantifier after a lookahead ("(?=a)*"): the annex's; an assertion takes no quantifier;
+// - "\c" before anything but a letter ("\c1", "[\c_]"): the annex reads the characters or a
+//   control, the older grammar has no such escape;
+// - a "{" that begins no count ("a{,5}", "x{a}"), and "\x", "\u" without all their digits
+//   ("\x4", "\u{41}"): the annex reads them as characters;
+// - a back-reference to a group the pattern lacks or that opens after it ("\2" with one group,
+//   "\1(a)"), "\0" before a digit, "\8": the annex reads octal escapes or characters;
+// - a class escape as the end of a range ("[\d-z]"), "\B" in a class: the annex's;
+// - lookbehinds and named groups ("(?<=a)", "(?<n>a)"): later editions'.
 class RandomPatternMaker {
 public:
-    explicit RandomPatternMaker(std::mt19937& random) : random_(random) {}
+    RandomPatternMaker(std::mt19937& random, bool mistakes) : random_(random), mistakes_(mistakes) {}
 
     std::u16string Make()
     {
         if (Chance(5)) {
-            // A group and a back-reference to it, in a sequence of its own.
+            // A group and a back-reference to it, in a sequence of its own (without mistakes:
+            // one could put the group under a quantifier or take it away).
             // (Backtracking takes exponential time over nested quantifiers: a shallow pattern.)
+            mistakes_ = false;
             return Sequence(1, 2) + u"(" + Disjunction(1, false) + u")" + Sequence(1, 2) + u"(?:\\1)" +
                    Sequence(1, 2);
         }
-        return Disjunction(3, true);
+        std::u16string pattern = Disjunction(3, true);
+        // Left open at the end: a class, a trailing backslash.
+        if (Mistake(8))
+            pattern += u"[" + ClassItem();
+        if (Mistake(12))
+            pattern += u"\\";
+        return pattern;
     }
 
 private:
     bool Chance(unsigned oneIn) { return random_() % oneIn == 0; }
     size_t Pick(size_t count) { return random_() % count; }
+    bool Mistake(unsigned oneIn) { return mistakes_ && Chance(oneIn); }
 
     std::u16string Disjunction(int depth, bool captures)
     {
@@ -75,14 +101,22 @@ private:
     {
         std::u16string out;
         const size_t terms = Pick(most + 1);
-        for (size_t i = 0; i < terms; ++i)
-            out += Term(depth, captures);
+        bool afterLookahead = false;
+        for (size_t i = 0; i < terms; ++i) {
+            // A quantifier of its own: on nothing at the start, after "(", "|" or an assertion,
+            // on a quantifier after a quantified atom (and a quantifier of the atom before it
+            // otherwise).
+            if (!afterLookahead && Mistake(6))
+                out += Quantifier();
+            out += Term(depth, captures, afterLookahead);
+        }
         return out;
     }
 
-    std::u16string Term(int depth, bool captures)
+    std::u16string Term(int depth, bool captures, bool& lookahead)
     {
         const size_t kind = Pick(depth > 0 ? 10 : 7);
+        lookahead = kind == 9;
         switch (kind) {
         case 0:
             return Assertion();
@@ -129,9 +163,9 @@ private:
             return kEscapes[Pick(std::size(kEscapes))];
         }
         case 4:
-            return (captures ? u"(" : u"(?:") + Disjunction(depth - 1, captures) + u")";
+            return (captures ? u"(" : u"(?:") + Disjunction(depth - 1, captures) + GroupEnd();
         case 5:
-            return u"(?:" + Disjunction(depth - 1, captures) + u")";
+            return (Mistake(20) ? u"(?i" : u"(?:") + Disjunction(depth - 1, captures) + GroupEnd();
         default:
             return Literal();
         }
@@ -143,35 +177,54 @@ private:
             u"a", u"b", u"c", u"A", u"B", u"x", u"1", u"_", u" ", u"-", u":", u"\\.", u"\\$", u"\\^", u"\\n", u"\\(",
             u"re", u"ab", u"\u00e9", u"\u20ac", u"\u00c9", u"\u00df", u"\u017f", u"s", u"k", u"\u212a", u"\u03c3",
             u"\u03a3", u"\u03c2", u"\u00b5", u"\u039c", u"\u00ff", u"\u0178", u"\u0451", u"\u0401", u"\u01c5",
-            u"\u03d1", u"\ufb00", u"\u0130", u"\u0131", u"i", u"\u00a0", u"\u2028", u"\\u00E9", u"\\xC9"};
+            u"\u03d1", u"\ufb00", u"\u0130", u"\u0131", u"i", u"\u00a0", u"\u2028", u"\\u00E9", u"\\xC9",
+            u"\\cA", u"\\ca", u"\\cI", u"\\cj", u"\\cZ", u"]", u"}"};
         return kLiterals[Pick(std::size(kLiterals))];
     }
 
+    // ")", or with a mistake none or two.
+    std::u16string GroupEnd()
+    {
+        if (!Mistake(12))
+            return u")";
+        return Chance(2) ? u"" : u"))";
+    }
+
     std::u16string Class()
+    {
+        std::u16string out = Chance(3) ? u"[^" : u"[";
+        const size_t items = 1 + Pick(3);
+        for (size_t i = 0; i < items; ++i)
+            out += Mistake(15) ? u"c-a" : ClassItem();
+        return out + u"]";
+    }
+
+    std::u16string ClassItem()
     {
         static const char16_t* const kItems[] = {
             u"a",        u"b",       u"A",        u"x",       u"1",      u"_",       u" ",       u".",
             u"$",        u"a-c",     u"A-C",      u"0-9",     u"\\d",    u"\\w",     u"\\s",     u"\\n",
             u"\u00e9",   u"\u00e0-\u00fe", u"\u00c0-\u00de", u"\u03b1-\u03c9", u"\u0391-\u03a9", u"\u0430-\u044f",
             u"\u00df",   u"\u017f",  u"\u212a",   u"k-s",     u"\u00b5",  u"\u03c2",  u"\u00a0",  u"\\u0100-\\u017f",
-            u"\u00ff-\u0101", u"\u0400-\u04ff", u"\u2000-\u200b", u"\\S"};
-        std::u16string out = Chance(3) ? u"[^" : u"[";
-        const size_t items = 1 + Pick(3);
-        for (size_t i = 0; i < items; ++i)
-            out += kItems[Pick(std::size(kItems))];
-        return out + u"]";
+            u"\u00ff-\u0101", u"\u0400-\u04ff", u"\u2000-\u200b", u"\\S",
+            u"\\cA",   u"\\cj-\\cM", u"[",     u"[:alpha:]", u"[=a=]", u"\\["};
+        return kItems[Pick(std::size(kItems))];
     }
 
     std::u16string Quantifier()
     {
         static const char16_t* const kQuantifiers[] = {u"*", u"+", u"?", u"{2}", u"{0,1}", u"{1,}", u"{1,3}", u"{0}"};
-        std::u16string out = kQuantifiers[Pick(std::size(kQuantifiers))];
+        std::u16string out = Mistake(25) ? u"{2,1}" : kQuantifiers[Pick(std::size(kQuantifiers))];
         if (Chance(3))
             out += u"?";
+        // A quantifier on the quantifier.
+        if (Mistake(5))
+            out += Quantifier();
         return out;
     }
 
     std::mt19937& random_;
+    bool mistakes_;
 };
 
 std::u16string RandomRegexText(std::mt19937& random)
@@ -184,7 +237,8 @@ std::u16string RandomRegexText(std::mt19937& random)
         u"\u039c", u"\u00ff", u"\u0178", u"\u0451", u"\u0401", u"\u01c4", u"\u01c5", u"\u01c6", u"\u03b8",
         u"\u03d1", u"\u0130", u"\u0131", u"I",      u"\u00a0", u"\u2028", u"\u2029", u"\ufeff", u"\u3000",
         u"\u202f", u"\u0085", u"\u200b", u"\u180e", u"\u1680", u"\u2009", u"\v",     u"\f",     u"\u00e0",
-        u"\u00c0", u"\u00fe", u"\u00de", u"\u0101", u"\u0100"};
+        u"\u00c0", u"\u00fe", u"\u00de", u"\u0101", u"\u0100", u"\u0001", u"\u001a", u"[",      u"]",
+        u"}",      u"=",      u"a]"};
     std::u16string text;
     const size_t pieces = random() % 9;
     for (size_t i = 0; i < pieces; ++i)
@@ -277,7 +331,7 @@ TEST(RegexDifferential, EveryAnswerIsTheEcmaScriptSearchs)
     std::vector<DiffCase> cases;
     for (int i = 0; i < patterns; ++i) {
         const uint8_t caseFlag = random() % 2 == 0 ? 1 : 0;
-        RandomPatternMaker maker(random);
+        RandomPatternMaker maker(random, random() % 3 == 0);
         const std::u16string pattern = maker.Make();
         for (int t = 0; t < kTextsPerPattern; ++t)
             cases.push_back({caseFlag, pattern, RandomRegexText(random)});
@@ -290,8 +344,10 @@ TEST(RegexDifferential, EveryAnswerIsTheEcmaScriptSearchs)
     int compared = 0;
     int gaveUp = 0;
     int differing = 0;
+    int rejected = 0;
     for (size_t i = 0; i < cases.size(); ++i) {
         const DiffCase& c = cases[i];
+        rejected += answers[i] == 'B' ? 1 : 0;
         const RegexOutcome outcome = RegexSearchOutcome(c.text, c.pattern, c.caseFlag);
         const char ours = outcome == RegexOutcome::Found      ? '1'
                           : outcome == RegexOutcome::NotFound ? '0'
@@ -315,7 +371,7 @@ TEST(RegexDifferential, EveryAnswerIsTheEcmaScriptSearchs)
                 << "byte form: /" << DiffShown(c.pattern) << "/ on \"" << DiffShown(c.text) << "\"";
         }
     }
-    EXPECT_EQ(differing, 0) << "of " << compared << " answers compared";
+    EXPECT_EQ(differing, 0) << "of " << compared << " answers compared, " << rejected << " of them bad patterns";
     // Nearly every case is compared.
     EXPECT_LE(gaveUp, static_cast<int>(cases.size()) / 20) << "backtracking searches gave up";
 }

@@ -81,6 +81,24 @@ TEST(RegexSearch, AnswersAsTheEcmaScriptSearchDoes)
         {"ab", "a)(?:b", 1, false}, // cannot be balanced by the search's own wrapping
         {"[", "[", 1, false},
         {"x", "x\\", 1, false},
+        // A quantifier on a quantifier is no pattern, nor is "\c" before anything but a letter.
+        {"aaa", "a**", 0, false},
+        {"aaa", "a{2}*", 1, false},
+        {"aaa", "(?:a)+?*", 1, false},
+        {"aaa", "a???", 1, false},
+        {"c1", "\\c1", 1, false},
+        {"_", "[\\c_]", 1, false},
+        // "\c" and a letter is its control character, in a class too.
+        {"x\x01y", "x\\cAy", 0, true},
+        {"xAy", "x\\cAy", 0, false},
+        {"x\x1Ay", "x[\\cz]y", 1, true},
+        {"xzy", "x[\\cz]y", 0, false},
+        {"x\\cAy", "x\\\\cAy", 1, true},
+        // A "[" in a class is a character: "[[:alpha:]]" is the class of "[:alph" and a "]".
+        {"a]", "[[:alpha:]]", 1, true},
+        {"a", "[[:alpha:]]", 1, false},
+        {"=]", "^[[=a=]]$", 1, true},
+        {"b", "[[.b.]]", 1, false},
         // Long alternations are answered: the work bound grows with the pattern's states.
         {TextEndingInWord(1'000, 200), WordAlternation(200), 0, true},
         {TextEndingInWord(5'000, 100), WordAlternation(100), 0, true},
@@ -198,6 +216,12 @@ TEST(RegexSearch, ValidationReportsTheFacilitysMessage)
     message.clear();
     EXPECT_FALSE(ValidateRegexW(u"*", message));
     EXPECT_FALSE(message.empty());
+    message.clear();
+    EXPECT_FALSE(ValidateRegex(u"a**", message));
+    EXPECT_EQ(message, "A quantifier stands where there is nothing to repeat.");
+    EXPECT_FALSE(ValidateRegex(u"[\\c1]", message));
+    EXPECT_EQ(message, "\"\\c\" is not followed by a letter.");
+    EXPECT_TRUE(ValidateRegex(u"\\cA[\\cz]", message));
 }
 
 TEST(RegexSearch, HtmlTagTestAnswersAsItsPattern)
