@@ -6,6 +6,7 @@
 
 #include "platform/namefold.h"
 #include "platform/utf8names.h"
+#include "text/codepage.h"
 #include "text/kept_lines.h"
 #include "text/nocase.h"
 
@@ -591,17 +592,11 @@ void CRegistryHive::LoadText(std::string_view text)
     m_damaged.clear();
     bool seenKey = false;
     bool skippingDeepKey = false; // the values of a key left out for its depth
+    // Registration files saved by the Windows editor are UTF-16; others UTF-8, perhaps with a
+    // byte-order mark. A UTF-16 file that is not whole UTF-16 names the lines it could not read.
     std::string converted;
-    if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE) {
-        // Registration files saved by the Windows editor are UTF-16.
-        std::u16string wide;
-        for (std::size_t i = 2; i + 1 < text.size(); i += 2)
-            wide += static_cast<char16_t>(static_cast<unsigned char>(text[i]) | (static_cast<unsigned char>(text[i + 1]) << 8));
-        converted = NameToUtf8(wide);
-        text = converted;
-    } else if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
-        text.remove_prefix(3);
-    }
+    const bool wholeForm = TextFileToUtf8(text, converted);
+    text = converted;
 
     RegistryNode* current = nullptr;
     // One entry: a key line, a value line (its continuation lines joined), a comment or the
@@ -610,6 +605,10 @@ void CRegistryHive::LoadText(std::string_view text)
     const auto takeEntry = [&](std::string_view entry) {
         // Comments are skipped, and so is the editor's header in front of the first key; any other
         // line that is neither a key line nor a value line read whole is left out, and named.
+        if (!wholeForm && entry.find("\xEF\xBF\xBD") != std::string_view::npos) {
+            NoteDamagedLine(entry);
+            return;
+        }
         if (entry.empty() || entry.front() == ';')
             return;
         if (!seenKey && entry.front() != '[' &&
