@@ -551,6 +551,8 @@ void CRegistryHive::Clear()
 {
     m_root.ClearValues();
     m_root.children.clear();
+    m_root.comments.clear();
+    m_leadingComments.clear();
 }
 
 void CRegistryHive::ApplyChange(std::string_view change)
@@ -609,8 +611,13 @@ void CRegistryHive::LoadText(std::string_view text)
             NoteDamagedLine(entry);
             return;
         }
-        if (entry.empty() || entry.front() == ';')
+        if (entry.empty())
             return;
+        // A comment written by hand is kept with the key it follows, or before the first key.
+        if (entry.front() == ';') {
+            (current != nullptr ? current->comments : m_leadingComments).emplace_back(entry);
+            return;
+        }
         if (!seenKey && entry.front() != '[' &&
             (entry.starts_with("Windows Registry Editor Version") || entry.starts_with("REGEDIT"))) {
             if (entry != "Windows Registry Editor Version 5.00" && entry != "REGEDIT4")
@@ -745,7 +752,7 @@ void CRegistryHive::NoteDamagedLine(std::string_view line)
 }
 
 void CRegistryHive::WriteKeyText(const RegistryNode& node, const std::u16string& fullPath, std::string& out,
-                                 bool impliedKeys)
+                                 bool impliedKeys, bool comments)
 {
     // One path, lengthened by a name on the way down and cut back on the way up: each key line
     // costs its own length, and no path is copied per level.
@@ -753,10 +760,13 @@ void CRegistryHive::WriteKeyText(const RegistryNode& node, const std::u16string&
     WalkKeysBelow(
         node, path, [](std::string& to, const std::u16string& name) { to += '\\' + NameToUtf8(name); },
         [&](const RegistryNode& key) {
-            if (impliedKeys || !key.values.empty() || key.children.empty()) {
+            if (impliedKeys || !key.values.empty() || key.children.empty() || (comments && !key.comments.empty())) {
                 out += "\r\n[";
                 out += path;
                 out += "]\r\n";
+                if (comments)
+                    for (const std::string& comment : key.comments)
+                        out += comment + "\r\n";
                 for (const RegistryValue& value : key.values)
                     WriteValueLine(value, out);
             }
@@ -766,6 +776,8 @@ void CRegistryHive::WriteKeyText(const RegistryNode& node, const std::u16string&
 std::string CRegistryHive::SaveText() const
 {
     std::string out = "Windows Registry Editor Version 5.00\r\n";
-    WriteKeyText(m_root, m_rootName, out, false);
+    for (const std::string& comment : m_leadingComments)
+        out += comment + "\r\n";
+    WriteKeyText(m_root, m_rootName, out, false, true);
     return out;
 }

@@ -413,3 +413,30 @@ TEST(HiveLines, AHiveIsReadInTheEncodingItsWriterUsed)
         }
     }
 }
+
+// Comment lines written by hand in the hive (before the first key, among a key's values, after
+// the last) are in the file again after a change and the fold that writes it whole, each after
+// the key it followed: nothing of the file is dropped without a word.
+TEST(HiveLines, CommentsWrittenByHandStayInTheFile)
+{
+    ScratchPlatformRoot root;
+    const std::string path = RegistryHiveFile(HKEY_CURRENT_USER);
+    fs::create_directories(fs::path(path).parent_path());
+    WriteFile(path, "Windows Registry Editor Version 5.00\r\n; my note before the keys\r\n\r\n"
+                    "[HKEY_CURRENT_USER\\Software\\Parvex\\Settings]\r\n\"ScanningSpeed\"=dword:00000004\r\n"
+                    ";between the values: keep ScanningSpeed at 4\r\n\"LastFolder\"=\"Inbox\"\r\n\r\n"
+                    "[HKEY_CURRENT_USER\\Software\\Parvex\\Windows]\r\n\"MainLeft\"=dword:00000010\r\n"
+                    "; the last line\r\n");
+    ASSERT_EQ(SetNumber(u"Other", 7), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    const std::string written = ReadFile(path);
+    for (const char* comment : {"; my note before the keys\r\n", ";between the values: keep ScanningSpeed at 4\r\n",
+                                "; the last line\r\n"})
+        EXPECT_NE(written.find(comment), std::string::npos) << comment << written;
+    EXPECT_LT(written.find("; my note"), written.find("[HKEY_CURRENT_USER\\Software\\Parvex\\Settings]"));
+    EXPECT_GT(written.find(";between"), written.find("[HKEY_CURRENT_USER\\Software\\Parvex\\Settings]"));
+    EXPECT_GT(written.find("; the last line"), written.find("[HKEY_CURRENT_USER\\Software\\Parvex\\Windows]"));
+    EXPECT_TRUE(RegistryLinesNotRead(HKEY_CURRENT_USER).empty());
+    EXPECT_FALSE(fs::exists(path + ".001"));
+    EXPECT_TRUE(ReadsBack({"ScanningSpeed", ""}));
+}
