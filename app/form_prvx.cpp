@@ -24,6 +24,8 @@
 #include "controls/system_colours.h"
 #include "controls/window_placement.h"
 #include "controls/window_pos_batch.h"
+#include "engine/settled_files.h"
+#include "text/native_path.h"
 #include "engine/error_log.h"
 #include "engine/prvx_app.h"
 #include "engine/scan_driver.h"
@@ -153,6 +155,9 @@ FormPrvx::FormPrvx(QWidget* parent) : QDialog(parent)
     m_pScan->m_Prompt = [this](const STR_FILE_ITEM& duplicate, const std::function<void(int32_t)>& answer) {
         return OpenFormPrompt(duplicate, this, answer);
     };
+    // What the opening of the store (and each later listing of a folder) finds that a step cut
+    // short left under a private name, and puts right, is named in the error log.
+    TellSettledFilesInErrorLog([] { return theApp.m_strErrorsFile; });
     m_bSetUp = InitDialog();
     if (m_bSetUp) {
         OnUpdateFiltersList();    // the filters start-up loaded
@@ -204,6 +209,7 @@ FormPrvx::~FormPrvx()
 {
     SetHandoverReceiver(nullptr);
     SetErrorLogWatcher(nullptr);
+    TellSettledFilesInErrorLog(nullptr);
     // The results worker is stopped and waited for while the dialog and its store still exist.
     m_pScan.reset();
     m_tree.m_OnNodeChanged = nullptr;
@@ -1125,6 +1131,10 @@ void FormPrvx::OnTreeCommand(uint32_t id)
         if (m_pStore == nullptr)
             return; // without a store there is no tree to keep or to build
         SaveCheckedFolders();
+        // What a step cut short (in this program, or in another since the store was opened) left
+        // in a folder under a private name goes back before the folders are counted again.
+        for (const STR_TREE_ITEM& folder : theApp.m_AllFolders)
+            static_cast<void>(SettleTakenFiles(ToNativePath(folder.FullPath.Raw())));
         LoadFolderTree();
         return;
     default:

@@ -4,6 +4,7 @@
 #include "engine/filters.h"
 #include "engine/originals_folders.h"
 #include "engine/scan_history.h"
+#include "engine/storage_switch.h"
 #include "engine/toolbars.h"
 #include "platform/file_operations.h"
 #include "text/native_path.h"
@@ -171,10 +172,15 @@ bool InitApplicationPaths(CPrvxApp& app, bool userIsAdmin)
     if (app.m_OsInfo.major < 1 && QueryOsVersionByNetApi(app.m_OsInfo.major, app.m_OsInfo.minor))
         app.m_OsInfo.version = DecimalText(app.m_OsInfo.major) + u"." + DecimalText(app.m_OsInfo.minor);
     app.m_bWindows64 = IsWow64() != 0 || IsOperatingSystem64Bit();
-    if (app.InitDataPaths())
-        return true;
-    app.ShowStartupBox(kDataFolderMissingText);
-    return false;
+    if (!app.InitDataPaths()) {
+        app.ShowStartupBox(kDataFolderMissingText);
+        return false;
+    }
+    // A move of the settings to another place that was cut short is finished or undone before
+    // anything reads them.
+    if (const std::u16string settled = SettleStorageSwitch(app, userIsAdmin); !settled.empty())
+        app.ShowStartupBox(settled);
+    return true;
 }
 
 bool CheckMailClient(CPrvxApp& app, CMailStore& store, const std::function<void()>& waitBetweenTries)
@@ -232,16 +238,26 @@ void LoadSettingsAndLists(CPrvxApp& app)
                   (copy.empty() ? notKept : kUnreadListKeptAs + copy);
         return !copy.empty();
     };
+    // A shared list not read whole that could not be kept now is never written over with what was
+    // read of it: the end takes it for another writer's file that it cannot read, which is kept
+    // first or else left as it is.
+    const auto keepUnreadList = [&keepUnread](bool whole, auto& list) {
+        if (!whole && HoldsData(list.Path) && !keepUnread(false, list.Path))
+            list.Stamp = STR_LIST_FILE_STAMP{true, false, 0, 0};
+    };
     // Each shared list's stamp is taken before it is read, for its writer at the end.
     app.m_FiltersRead = {app.m_strFiltersFile, TakeListFileStamp(app.m_strFiltersFile), {}};
-    keepUnread(LoadFilters(app.m_strFiltersFile, app.m_Filters, false), app.m_strFiltersFile);
+    const bool filtersWhole = LoadFilters(app.m_strFiltersFile, app.m_Filters, false);
     app.m_FiltersRead.AsRead = app.m_Filters;
+    keepUnreadList(filtersWhole, app.m_FiltersRead);
     app.m_ScanHistory.clear();
     app.m_ScanHistoryRead = {app.m_strLogFile, TakeListFileStamp(app.m_strLogFile), {}};
-    keepUnread(LoadScanHistory(app.m_strLogFile, app.m_ScanHistory), app.m_strLogFile);
+    const bool historyWhole = LoadScanHistory(app.m_strLogFile, app.m_ScanHistory);
     app.m_ScanHistoryRead.AsRead = app.m_ScanHistory;
-    for (const std::u16string& path : app.LoadNameLists())
-        keepUnread(false, path);
+    keepUnreadList(historyWhole, app.m_ScanHistoryRead);
+    const std::vector<std::u16string> namesNotWhole = app.LoadNameLists();
+    for (auto* list : {&app.m_HeaderNamesRead, &app.m_AttachmentNamesRead})
+        keepUnreadList(std::find(namesNotWhole.begin(), namesNotWhole.end(), list->Path) == namesNotWhole.end(), *list);
     // The folder tree reads the checked folders later, and the end writes them over.
     std::vector<std::u16string> checked;
     keepUnread(LoadTextFileLines(app.m_strCheckedFile, checked, false, false, -1), app.m_strCheckedFile);
@@ -255,8 +271,9 @@ void LoadSettingsAndLists(CPrvxApp& app)
         TellSettingsLinesLeftOut(app);
     app.m_OriginalsFolders.clear();
     app.m_OriginalsFoldersRead = {app.m_strFoldersFile, TakeListFileStamp(app.m_strFoldersFile), {}};
-    keepUnread(LoadOriginalsFolders(app.m_strFoldersFile, app.m_OriginalsFolders), app.m_strFoldersFile);
+    const bool foldersWhole = LoadOriginalsFolders(app.m_strFoldersFile, app.m_OriginalsFolders);
     app.m_OriginalsFoldersRead.AsRead = app.m_OriginalsFolders;
+    keepUnreadList(foldersWhole, app.m_OriginalsFoldersRead);
     // Only the settings page writes the toolbar file, and it leaves a damaged one as it is: once
     // kept, the file takes what could be read of it.
     app.m_ToolbarsRead = TakeListFileStamp(app.m_strToolbarsFile);

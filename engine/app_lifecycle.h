@@ -69,10 +69,12 @@ inline constexpr char16_t kStoreStateLinesDetails[] =
 // originals folders, toolbar) is there but could not be read whole: one line per file follows, its
 // name and where it was kept. The details are short lines, so that the box stays narrow.
 inline constexpr char16_t kUnreadListsText[] =
-    u"Some of the program's lists could not be read whole.\r\n\r\nThis session uses what could be read of them, "
+    u"Some of the program's lists could not be read whole.\r\n\r\nThis session uses what could be read of them "
+    u"(the header and attachment name lists their defaults: a part of one would change what is compared), "
     u"and each file as it was is kept in the data folder:";
 inline constexpr char16_t kUnreadListKeptAs[] = u", kept as ";
-inline constexpr char16_t kUnreadListNotKept[] = u", which could not be kept and will be written over at the end";
+inline constexpr char16_t kUnreadListNotKept[] =
+    u", which could not be kept, so it is not written over at the end unless it can be kept then";
 // The same where the data folder cannot be written: the file stays as it is.
 inline constexpr char16_t kUnreadListNotKeptNorWritten[] =
     u", which could not be kept; the data folder cannot be written, so the file stays as it is";

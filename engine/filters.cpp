@@ -370,6 +370,10 @@ bool LoadFilters(const std::u16string& path, std::vector<STR_FILTER_ITEM>& filte
         taken.insert(FilterIdentity(filter));
     for (const CXmlElement& element : container.FindChildren(kFilterElement)) {
         STR_FILTER_ITEM filter = ReadFilter(element);
+        // A text that could not be read as written (a byte its encoding does not have) would
+        // restrict the scan to other messages than the user's filter: such a filter is left out.
+        if (!document.IsTextWhole() && filter.TextField.find(u'\uFFFD') != std::u16string::npos)
+            continue;
         if (taken.insert(FilterIdentity(filter)).second)
             filters.push_back(std::move(filter));
     }

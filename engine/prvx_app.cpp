@@ -275,21 +275,30 @@ void CPrvxApp::WriteSettingsMirror() const
     });
 }
 
+const std::vector<std::u16string>& DefaultHeaderNames()
+{
+    static const std::vector<std::u16string> names = {u"From", u"Subject", u"To", u"Date", u"Message-Id"};
+    return names;
+}
+
 std::vector<std::u16string> CPrvxApp::LoadNameLists()
 {
     std::vector<std::u16string> notWhole;
-    // An empty header list would leave every header out of a comparison limited to the listed
-    // ones, so a file that cannot be read gives the defaults as a missing one does.
-    m_HeaderNames = {u"From", u"Subject", u"To", u"Date", u"Message-Id"};
-    m_HeaderNamesRead = {m_strHeadersFile, TakeListFileStamp(m_strHeadersFile), {}};
-    if (!LoadTextFileLines(m_strHeadersFile, m_HeaderNames, true, false, -1))
-        notWhole.push_back(m_strHeadersFile);
-    m_HeaderNamesRead.AsRead = m_HeaderNames;
-    m_AttachmentNames.clear();
-    m_AttachmentNamesRead = {m_strAttachmentsFile, TakeListFileStamp(m_strAttachmentsFile), {}};
-    if (!LoadTextFileLines(m_strAttachmentsFile, m_AttachmentNames, true, false, -1))
-        notWhole.push_back(m_strAttachmentsFile);
-    m_AttachmentNamesRead.AsRead = m_AttachmentNames;
+    // Both lists choose what is compared: a file that cannot be read whole gives the defaults, as
+    // a missing one does, never a part of it (an empty header list would leave every header out
+    // of a comparison limited to the listed ones).
+    const auto load = [&notWhole](const std::u16string& path, std::vector<std::u16string>& names,
+                                  STR_SHARED_LIST<std::u16string>& read, const std::vector<std::u16string>& defaults) {
+        names = defaults;
+        read = {path, TakeListFileStamp(path), {}};
+        if (!LoadTextFileLines(path, names, true, false, -1)) {
+            notWhole.push_back(path);
+            names = defaults;
+        }
+        read.AsRead = names;
+    };
+    load(m_strHeadersFile, m_HeaderNames, m_HeaderNamesRead, DefaultHeaderNames());
+    load(m_strAttachmentsFile, m_AttachmentNames, m_AttachmentNamesRead, {});
     return notWhole;
 }
 

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+// The header names compared when "Headers.lst" is missing or cannot be read whole.
+const std::vector<std::u16string>& DefaultHeaderNames();
+
 class CPrvxApp {
 public:
     CPrvxApp();

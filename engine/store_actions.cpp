@@ -2,6 +2,7 @@
 
 #include "engine/error_log.h"
 #include "text/native_path.h"
+#include "platform/taken_file.h"
 #include "platform/trash.h"
 #include "platform/win_messages.h"
 #include "system/text_files.h"
@@ -124,10 +125,11 @@ const std::u16string kOriginalCause =
 // The entry of an action refused before the store was asked: the folder, the file, the error,
 // what was not done, why it may have come to this.
 void LogRefusedAction(StoreAction action, const std::u16string& error, const std::u16string& cause,
-                      const STR_FILE_ITEM& item, const std::u16string& errorsFile)
+                      const STR_FILE_ITEM& item, const std::u16string& errorsFile,
+                      const std::u16string& notDeleted = u"Undertaken Action: This message was not deleted.")
 {
-    const std::u16string undertaken = action == StoreAction::Delete ? u"Undertaken Action: This message was not deleted."
-                                                                    : u"Undertaken Action: This message was not marked as read.";
+    const std::u16string undertaken =
+        action == StoreAction::Delete ? notDeleted : u"Undertaken Action: This message was not marked as read.";
     std::vector<std::u16string> lines{item.FolderName.Raw(), item.FilePath.Raw(), error, undertaken};
     if (!cause.empty())
         lines.push_back(cause);
@@ -160,12 +162,40 @@ std::u16string DeletionKeptFile(IStoreFolder& folder, MESSAGEID messageId)
     return found == S_OK ? FromNativePath(std::string(buffer.data())) : std::u16string();
 }
 
+// Whether the store's answer of where a refused deletion's file went names it under its private
+// hidden name: its put-back was refused too.
+bool IsHiddenName(const std::u16string& path)
+{
+    STR_TAKEN_NAME parsed;
+    const std::string native = ToNativePath(path);
+    return ParseTakenName(native.substr(native.rfind('/') + 1), parsed);
+}
+
+// What a refused deletion left undone, where the message's file is now: at its path (empty
+// keptAs), beside a file that took its path meanwhile, or under its hidden name.
+std::u16string NotDeletedText(const std::u16string& keptAs)
+{
+    if (keptAs.empty())
+        return u"Undertaken Action: This message was not deleted.";
+    if (IsHiddenName(keptAs))
+        return u"Undertaken Action: This message was not deleted, and its file could not be put back at its path "
+               u"either: it lies in its folder under the hidden name \"" +
+               keptAs + u"\", and goes back to its path the next time the store is opened (the program's start, "
+                        u"Refresh, a scan of the folder).";
+    return u"Undertaken Action: This message was not deleted. Another program put a new file at its path "
+           u"meanwhile: both are kept, the new file at the path and the message file as \"" +
+           keptAs + u"\".";
+}
+
 // Why an action that the store refused because the message's file changed under it was not done.
 std::u16string ChangedUnderTheActionCause(StoreAction action, const std::u16string& keptAs)
 {
     if (action == StoreAction::Mark)
         return u"Possible Cause: Another program changed or replaced the message file while its read mark was being "
                u"written. The message was left as it was.";
+    if (!keptAs.empty() && IsHiddenName(keptAs))
+        return u"Possible Cause: Another program changed or replaced the message file while it was being moved to "
+               u"the trash.";
     if (!keptAs.empty())
         return u"Possible Cause: Another program changed or replaced the message file while it was being moved to "
                u"the trash, and put a new file at its path. Both are kept: the new file at the path, and the one that "
@@ -370,7 +400,7 @@ int RunStoreAction(StoreAction action, IStoreNamespace* store, const STR_FILE_IT
         const std::u16string keptAs =
             action == StoreAction::Delete ? DeletionKeptFile(*folder, item.MessageId) : std::u16string();
         LogRefusedAction(action, MessageFileError(FileCheck::Changed), ChangedUnderTheActionCause(action, keptAs), item,
-                         errorsFile);
+                         errorsFile, IsHiddenName(keptAs) ? NotDeletedText(keptAs) : NotDeletedText(u""));
         folder->Release();
         return 0;
     }
@@ -379,7 +409,10 @@ int RunStoreAction(StoreAction action, IStoreNamespace* store, const STR_FILE_IT
                                                                   : u"Error: Message marking failed.";
         const TrashStep step =
             action == StoreAction::Delete ? DeletionFailureStep(*folder, item.MessageId) : TrashStep::None;
-        LogRefusedAction(action, text, StoreRefusalCause(action, result, step, item), item, errorsFile);
+        const std::u16string keptAs =
+            action == StoreAction::Delete ? DeletionKeptFile(*folder, item.MessageId) : std::u16string();
+        LogRefusedAction(action, text, StoreRefusalCause(action, result, step, item), item, errorsFile,
+                         NotDeletedText(keptAs));
         folder->Release();
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "platform/fd_io.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -18,6 +19,56 @@ bool WriteAll(int fd, std::string_view bytes)
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+namespace {
+
+std::atomic<ssize_t (*)(int, const void*, std::size_t)> g_appendWrite {nullptr};
+std::atomic<void (*)(int)> g_afterEndRead {nullptr};
+
+} // namespace
+
+void SetAppendTestHooks(ssize_t (*write)(int fd, const void* data, std::size_t size), void (*afterEndRead)(int fd))
+{
+    g_appendWrite.store(write);
+    g_afterEndRead.store(afterEndRead);
+}
+
+bool AppendOrTakeBack(int fd, std::string_view bytes)
+{
+    int locked;
+    do
+        locked = ::flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    // A file system without locks still gets the append: the undo below needs no lock to be safe.
+    if (void (*hook)(int) = g_afterEndRead.load())
+        hook(fd);
+    ssize_t (*const write)(int, const void*, std::size_t) = g_appendWrite.load();
+    std::size_t done = 0;
+    int error = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = write != nullptr ? write(fd, bytes.data() + done, bytes.size() - done)
+                                                 : ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            error = written < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    if (error != 0 && done > 0) {
+        // The bytes written end where this descriptor's position is now; they go only while the
+        // file ends there (nothing was appended after them).
+        struct stat info {};
+        const off_t end = ::lseek(fd, 0, SEEK_CUR);
+        if (end >= static_cast<off_t>(done) && ::fstat(fd, &info) == 0 && info.st_size == end)
+            static_cast<void>(::ftruncate(fd, end - static_cast<off_t>(done)));
+    }
+    if (locked == 0)
+        ::flock(fd, LOCK_UN);
+    errno = error;
+    return error == 0;
 }
 
 ssize_t ReadFull(int fd, char* buffer, std::size_t size)

@@ -11,6 +11,18 @@
 // Writes all the bytes; false when a write fails.
 [[nodiscard]] bool WriteAll(int fd, std::string_view bytes);
 
+// Appends the bytes to a file open for appending (O_APPEND), under an exclusive lock of the file
+// (flock) that every appender of the program takes, so that no other append comes between this
+// one and its undo. When not all could be written, what was written of them is taken back, but
+// only while those bytes are still the file's last ones: an entry another writer appended
+// meanwhile (one that takes no lock) is never cut. False, errno set, when the bytes were not all
+// written.
+[[nodiscard]] bool AppendOrTakeBack(int fd, std::string_view bytes);
+
+// For tests: replaces the write of AppendOrTakeBack (as ::write; null: the system's), and is
+// called once the file's end was read before the bytes go (null: nothing).
+void SetAppendTestHooks(ssize_t (*write)(int fd, const void* data, std::size_t size), void (*afterEndRead)(int fd));
+
 // Reads until the buffer is full or the file ends; the byte count, or -1 when a read fails.
 ssize_t ReadFull(int fd, char* buffer, std::size_t size);
 

@@ -1,5 +1,6 @@
 #include "platform/inidocument.h"
 
+#include "text/codepage.h"
 #include "text/kept_lines.h"
 
 #include <algorithm>
@@ -103,26 +104,27 @@ void CIniDocument::Clear()
     m_preamble.clear();
     m_sections.clear();
     m_encoding = Encoding::Utf8;
+    m_damaged.clear();
 }
 
 void CIniDocument::LoadText(std::string_view text)
 {
     Clear();
-    std::u16string wide;
-    if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE) {
+    // In the form its writer used: UTF-8, perhaps with a byte-order mark, or UTF-16 (written back
+    // as UTF-16 with a mark, as the system's profile functions read it).
+    std::string utf8;
+    STR_TEXT_FILE_FORM form;
+    const bool wholeForm = TextFileToUtf8(text, utf8, &form);
+    if (form.codePage != kCodePageUtf8)
         m_encoding = Encoding::Utf16;
-        for (std::size_t i = 2; i + 1 < text.size(); i += 2)
-            wide += static_cast<char16_t>(static_cast<unsigned char>(text[i]) | (static_cast<unsigned char>(text[i + 1]) << 8));
-    } else {
-        if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
-            m_encoding = Encoding::Utf8Bom;
-            text.remove_prefix(3);
-        }
-        wide = Utf8ToName(text);
-    }
+    else if (form.markBytes > 0)
+        m_encoding = Encoding::Utf8Bom;
+    const std::u16string wide = Utf8ToName(utf8);
     // CR LF, LF and a lone CR each end a line.
     ForEachKeptLine<char16_t>(wide, [&](std::u16string_view view) {
         std::u16string line(view);
+        if (!wholeForm && line.find(u'\uFFFD') != std::u16string::npos)
+            m_damaged.push_back(line);
         if (IsSectionHeader(line)) {
             IniSection& section = m_sections.emplace_back();
             section.name = SectionName(line);
@@ -158,7 +160,9 @@ std::string CIniDocument::SaveText() const
         }
         return out;
     }
-    return (m_encoding == Encoding::Utf8Bom ? "\xEF\xBB\xBF" : "") + NameToUtf8(wide);
+    // Written back with the mark it was read with.
+    static constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+    return std::string(m_encoding == Encoding::Utf8Bom ? kUtf8Mark : std::string_view()) + NameToUtf8(wide);
 }
 
 std::string CIniDocument::SetEntryChange(std::u16string_view section, std::u16string_view entry, std::u16string_view value)

@@ -39,6 +39,11 @@ public:
     void LoadText(std::string_view text) override;
     void ApplyChange(std::string_view change) override;
     std::string SaveText() const override;
+    // A UTF-16 file that is not whole UTF-16 (a cut last unit, a lone surrogate): the lines that
+    // could not be read as written, so that the file is kept before it is written again.
+    bool LeftOutOfFile() const override { return !m_damaged.empty(); }
+    std::vector<std::u16string> LinesLeftOut() const override { return m_damaged; }
+    void FileWritten() override { m_damaged.clear(); }
 
 private:
     IniSection& MakeSection(const std::u16string& name);
@@ -47,6 +52,7 @@ private:
     std::vector<IniLine> m_preamble; // lines before the first section
     std::vector<IniSection> m_sections;
     enum class Encoding { Utf8, Utf8Bom, Utf16 } m_encoding = Encoding::Utf8;
+    std::vector<std::u16string> m_damaged;
 };
 
 // Removes blanks (space and tab) at both ends.

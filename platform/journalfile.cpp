@@ -534,8 +534,13 @@ long CJournaledFile::ChangeLocked(FunctionRef<long(const CJournaledDocument&, st
                                   const FunctionRef<void(CJournaledDocument&)>* apply)
 {
     std::lock_guard guard(m_mutex);
-    if (!LockFolder(true, true))
+    // A change that cannot be written leaves the system's own error as the thread's last error,
+    // for a caller that names it (the result is the registry's or the profile functions' own).
+    if (!LockFolder(true, true)) {
+        if (!m_lockTimedOut)
+            SetLastErrorFromErrno();
         return m_lockTimedOut ? ERROR_LOCK_VIOLATION : ERROR_PATH_NOT_FOUND;
+    }
     Sync();
     if (m_unreadable) {
         UnlockFolder();
@@ -556,6 +561,7 @@ long CJournaledFile::ChangeLocked(FunctionRef<long(const CJournaledDocument&, st
         m_journalFd = OpenRegularFileForWriting(m_journalPath, O_RDWR | O_APPEND | O_CREAT, 0666);
         struct stat info {};
         if (m_journalFd < 0 || ::fstat(m_journalFd, &info) != 0) {
+            SetLastErrorFromErrno();
             UnlockFolder();
             return ERROR_CANTWRITE;
         }
@@ -588,6 +594,7 @@ long CJournaledFile::ChangeLocked(FunctionRef<long(const CJournaledDocument&, st
     record += change;
     record += '\n';
     if (!WriteAll(m_journalFd, record)) {
+        SetLastErrorFromErrno();
         // Take back what was written of the line; the document does not hold the change.
         if (::ftruncate(m_journalFd, before) != 0)
             m_loaded = false;

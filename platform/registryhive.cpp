@@ -6,6 +6,7 @@
 
 #include "platform/namefold.h"
 #include "platform/utf8names.h"
+#include "text/codepage.h"
 #include "text/kept_lines.h"
 #include "text/nocase.h"
 
@@ -550,6 +551,8 @@ void CRegistryHive::Clear()
 {
     m_root.ClearValues();
     m_root.children.clear();
+    m_root.comments.clear();
+    m_leadingComments.clear();
 }
 
 void CRegistryHive::ApplyChange(std::string_view change)
@@ -591,17 +594,11 @@ void CRegistryHive::LoadText(std::string_view text)
     m_damaged.clear();
     bool seenKey = false;
     bool skippingDeepKey = false; // the values of a key left out for its depth
+    // Registration files saved by the Windows editor are UTF-16; others UTF-8, perhaps with a
+    // byte-order mark. A UTF-16 file that is not whole UTF-16 names the lines it could not read.
     std::string converted;
-    if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE) {
-        // Registration files saved by the Windows editor are UTF-16.
-        std::u16string wide;
-        for (std::size_t i = 2; i + 1 < text.size(); i += 2)
-            wide += static_cast<char16_t>(static_cast<unsigned char>(text[i]) | (static_cast<unsigned char>(text[i + 1]) << 8));
-        converted = NameToUtf8(wide);
-        text = converted;
-    } else if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
-        text.remove_prefix(3);
-    }
+    const bool wholeForm = TextFileToUtf8(text, converted);
+    text = converted;
 
     RegistryNode* current = nullptr;
     // One entry: a key line, a value line (its continuation lines joined), a comment or the
@@ -610,8 +607,17 @@ void CRegistryHive::LoadText(std::string_view text)
     const auto takeEntry = [&](std::string_view entry) {
         // Comments are skipped, and so is the editor's header in front of the first key; any other
         // line that is neither a key line nor a value line read whole is left out, and named.
-        if (entry.empty() || entry.front() == ';')
+        if (!wholeForm && entry.find("\xEF\xBF\xBD") != std::string_view::npos) {
+            NoteDamagedLine(entry);
             return;
+        }
+        if (entry.empty())
+            return;
+        // A comment written by hand is kept with the key it follows, or before the first key.
+        if (entry.front() == ';') {
+            (current != nullptr ? current->comments : m_leadingComments).emplace_back(entry);
+            return;
+        }
         if (!seenKey && entry.front() != '[' &&
             (entry.starts_with("Windows Registry Editor Version") || entry.starts_with("REGEDIT"))) {
             if (entry != "Windows Registry Editor Version 5.00" && entry != "REGEDIT4")
@@ -746,7 +752,7 @@ void CRegistryHive::NoteDamagedLine(std::string_view line)
 }
 
 void CRegistryHive::WriteKeyText(const RegistryNode& node, const std::u16string& fullPath, std::string& out,
-                                 bool impliedKeys)
+                                 bool impliedKeys, bool comments)
 {
     // One path, lengthened by a name on the way down and cut back on the way up: each key line
     // costs its own length, and no path is copied per level.
@@ -754,10 +760,13 @@ void CRegistryHive::WriteKeyText(const RegistryNode& node, const std::u16string&
     WalkKeysBelow(
         node, path, [](std::string& to, const std::u16string& name) { to += '\\' + NameToUtf8(name); },
         [&](const RegistryNode& key) {
-            if (impliedKeys || !key.values.empty() || key.children.empty()) {
+            if (impliedKeys || !key.values.empty() || key.children.empty() || (comments && !key.comments.empty())) {
                 out += "\r\n[";
                 out += path;
                 out += "]\r\n";
+                if (comments)
+                    for (const std::string& comment : key.comments)
+                        out += comment + "\r\n";
                 for (const RegistryValue& value : key.values)
                     WriteValueLine(value, out);
             }
@@ -767,6 +776,8 @@ void CRegistryHive::WriteKeyText(const RegistryNode& node, const std::u16string&
 std::string CRegistryHive::SaveText() const
 {
     std::string out = "Windows Registry Editor Version 5.00\r\n";
-    WriteKeyText(m_root, m_rootName, out, false);
+    for (const std::string& comment : m_leadingComments)
+        out += comment + "\r\n";
+    WriteKeyText(m_root, m_rootName, out, false, true);
     return out;
 }

@@ -28,6 +28,9 @@ struct RegistryNode {
     std::u16string name;
     std::vector<RegistryValue> values;                                // in the order written
     std::map<std::u16string, std::unique_ptr<RegistryNode>, std::less<>> children; // by folded name
+    // Comment lines of the file (";" and what follows) met after the key's line and before the
+    // next key's, as written: the file keeps them after the key's line when it is written again.
+    std::vector<std::string> comments;
 
     // The value of that folded name, or null: looked up through an index once the key holds
     // more than a few values, so that a key of many values loads and changes in linear time.
@@ -109,8 +112,9 @@ public:
     // impliedKeys false, the line of a key without values that has subkeys is left out (reading
     // a line makes every key above it): the hive file then grows with what it holds, not with
     // the square of its keys' depth.
+    // With comments, the comment lines each key holds follow its line (the file as written).
     static void WriteKeyText(const RegistryNode& node, const std::u16string& fullPath, std::string& out,
-                             bool impliedKeys = true);
+                             bool impliedKeys = true, bool comments = false);
 
     // The key lines that the last LoadText left out because they name a key more than
     // kMaxRegistryKeyDepth levels deep (their values are left out with them), each cut to its
@@ -151,6 +155,8 @@ private:
 
     std::u16string m_rootName;
     RegistryNode m_root;
+    // Comment lines before the file's first key of this hive, after its header.
+    std::vector<std::string> m_leadingComments;
     std::vector<std::u16string> m_leftOut;
     std::vector<std::u16string> m_damaged;
 

@@ -1,5 +1,7 @@
 #include "platform/taken_file.h"
 
+#include "platform/work_names.h"
+
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -30,13 +32,56 @@ bool RenameNoReplace(const std::string& from, const std::string& to)
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+namespace {
+
+constexpr std::size_t kMostNameBytes = 255;
+
+} // namespace
+
+std::string TakenNameBeside(const std::string& path, const std::string& kind, const std::string& tail)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string kept = "." + name + "." + kind + "-" + tail;
+    return folder + (kept.size() <= kMostNameBytes ? kept : "." + kind + "-" + tail);
+}
+
+bool ParseTakenName(const std::string& name, STR_TAKEN_NAME& parsed)
+{
+    if (name.empty() || name[0] != '.')
+        return false;
+    for (const char* kind : {"trashing", "taken"}) {
+        const std::string mark = std::string(kind) + "-";
+        // The short form, else the last ".<kind>-" of the long one (a name may hold one too).
+        std::size_t at = std::string::npos;
+        if (name.compare(1, mark.size(), mark) == 0)
+            at = 0;
+        else if (const std::size_t found = name.rfind("." + mark); found != std::string::npos && found > 1)
+            at = found;
+        if (at == std::string::npos)
+            continue;
+        const std::string tail = name.substr(at + 1 + mark.size());
+        if (!IsWorkFileShape(tail, 0))
+            continue;
+        parsed.kind = kind;
+        parsed.original = at == 0 ? std::string() : name.substr(1, at - 1);
+        parsed.tail = tail;
+        return true;
+    }
+    return false;
+}
+
 std::string PrivateNameBeside(const std::string& path)
 {
     static std::atomic<unsigned> counter {0};
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    const std::string tag = CreatorTag();
     for (;;) {
-        const std::string candidate = folder + ".taken-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        std::string number(6, '0');
+        for (unsigned value = counter++, at = 6; at-- > 0; value /= 36)
+            number[at] = digits[value % 36];
+        const std::string candidate = TakenNameBeside(path, "taken", tag + "-" + number);
         struct stat existing {};
         if (::lstat(candidate.c_str(), &existing) != 0)
             return candidate;
@@ -74,7 +119,17 @@ CTakenFile::~CTakenFile()
 {
     const int error = errno;
     static_cast<void>(PutBack()); // one that cannot go back stays where it lies, whole
+    // The step is over: a file still under its private name is a leftover for whoever settles
+    // the folder next, this process included.
+    Unhold();
     errno = error;
+}
+
+void CTakenFile::Unhold()
+{
+    if (!m_held.empty())
+        NoteWorkFileDone(m_held);
+    m_held.clear();
 }
 
 TakeResult CTakenFile::Take(const std::string& path, const std::string& privatePath, const STR_FILE_STAMP* expected)
@@ -87,8 +142,16 @@ TakeResult CTakenFile::Take(const std::string& path, const std::string& privateP
         errno = ESTALE;
         return TakeResult::Changed;
     }
-    if (!RenameNoReplace(path, privatePath))
+    // Held from before the rename: whoever settles the folder meanwhile leaves it alone.
+    Unhold();
+    NoteWorkFileInUse(privatePath);
+    m_held = privatePath;
+    if (!RenameNoReplace(path, privatePath)) {
+        const int error = errno;
+        Unhold();
+        errno = error;
         return TakeResult::Failed;
+    }
     m_path = path;
     m_at = privatePath;
     m_private = true;
@@ -97,6 +160,7 @@ TakeResult CTakenFile::Take(const std::string& path, const std::string& privateP
         // Gone from under the private name already: nothing is held.
         const int error = errno;
         m_at.clear();
+        Unhold();
         errno = error;
         return TakeResult::Failed;
     }
@@ -142,6 +206,7 @@ void CTakenFile::MovedTo(const std::string& newPath)
 void CTakenFile::Release()
 {
     m_at.clear();
+    Unhold();
 }
 
 bool CTakenFile::PutBack()
@@ -154,5 +219,6 @@ bool CTakenFile::PutBack()
     if (to != m_path)
         m_keptAs = to;
     m_at.clear();
+    Unhold();
     return true;
 }

@@ -62,15 +62,34 @@ class CTakenFile
     const std::string& KeptAs() const { return m_keptAs; }
 
   private:
+    void Unhold(); // the private name is no longer this step's
+
     std::string m_path;
+    std::string m_held; // the private name while this step holds it (see NoteWorkFileInUse)
     std::string m_at; // where the taken file lies now; empty when none is held
     struct stat m_taken {}; // its status right after the take
     bool m_private = false; // it still lies under the private name
     std::string m_keptAs;
 };
 
-// A hidden name beside the path, in its own folder, for taking its file away:
-// ".taken-<process id>-<number>", with a number no such name of the folder has now.
+// The private name beside a path under which a step takes its file away, in the path's folder:
+// ".<name>.<kind>-<tail>", hidden, keeping the file's own name so that whoever settles a step cut
+// short can put the file back without anything else (kind "trashing" for a move into the trash,
+// "taken" for the compare window's file actions; tail the work-file fields of its maker, see
+// work_names.h). A name too long for that is ".<kind>-<tail>" alone.
+std::string TakenNameBeside(const std::string& path, const std::string& kind, const std::string& tail);
+
+// The parts of a private name of TakenNameBeside's form: false for any other name.
+struct STR_TAKEN_NAME {
+    std::string kind;     // "trashing" or "taken"
+    std::string original; // the file's own name; empty for the short form
+    std::string tail;     // the work-file fields after "<kind>-"
+};
+bool ParseTakenName(const std::string& name, STR_TAKEN_NAME& parsed);
+
+// A hidden name beside the path, in its own folder, for taking its file away in the compare
+// window's file actions: TakenNameBeside of kind "taken" with this process's tag and a number no
+// such name of the folder has now.
 std::string PrivateNameBeside(const std::string& path);
 
 // Puts a file back at a path, or when the path is taken, under the first free name of

@@ -3,9 +3,11 @@
 
 #include "platform/fd_io.h"
 #include "platform/taken_file.h"
+#include "platform/work_names.h"
 #include "platform/user_folders.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +15,13 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,7 +52,7 @@ const STR_TRASH_TEST_HOOKS* g_hooks = nullptr;
 // first ends.
 const std::string kPendingPrefix = ".pending-";
 const std::string kPartialPrefix = ".partial-";
-const std::string kTakenPrefix = ".trashing-";
+const std::string kTakenKind = "trashing";
 
 void AfterStep(const char* step)
 {
@@ -89,139 +94,6 @@ bool SyncTree(const std::filesystem::path& root)
     return !error && SyncPath(root.string(), O_RDONLY | O_DIRECTORY);
 }
 
-// When a process started, in clock ticks since the system started (field 22 of its stat file);
-// empty when it does not run (or cannot be seen). With the process id it names one process: an id
-// used again later has another start time.
-std::string ProcessStartTime(const std::string& pid)
-{
-    std::FILE* file = OpenRegularFileStdio("/proc/" + pid + "/stat");
-    if (file == nullptr)
-        return {};
-    char buffer[1024];
-    const std::size_t length = std::fread(buffer, 1, sizeof buffer - 1, file);
-    std::fclose(file);
-    const std::string text(buffer, length);
-    // The command name (field 2) is in parentheses and may hold anything, ")" and blanks too.
-    std::size_t at = text.rfind(')');
-    if (at == std::string::npos)
-        return {};
-    for (int field = 2; field < 22; ++field) {
-        at = text.find(' ', at + 1);
-        if (at == std::string::npos)
-            return {};
-    }
-    const std::size_t end = text.find(' ', at + 1);
-    return text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-}
-
-// The running system's process namespace, "<boot id>.<pid namespace>": the boot id (new at every
-// start of the system) without its dashes and the number of this process's pid namespace. A
-// process id and start time name a process only within it: a trash folder shared with other
-// machines or containers (a home on a network share) also holds work files of processes there,
-// whose ids mean nothing here. Empty when either cannot be read.
-std::string MachineTag()
-{
-    static const std::string tag = [] {
-        std::string boot;
-        if (std::FILE* file = OpenRegularFileStdio("/proc/sys/kernel/random/boot_id")) {
-            char buffer[64];
-            const std::size_t length = std::fread(buffer, 1, sizeof buffer, file);
-            std::fclose(file);
-            for (std::size_t i = 0; i < length; ++i) {
-                const char c = buffer[i];
-                if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))
-                    boot += c;
-                else if (c != '-' && c != '\n')
-                    return std::string();
-            }
-        }
-        char link[64];
-        const ssize_t length = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
-        if (boot.empty() || length <= 0)
-            return std::string();
-        // "pid:[4026531836]"
-        const std::string target(link, static_cast<std::size_t>(length));
-        const std::size_t open = target.find('[');
-        const std::size_t close = target.find(']', open);
-        if (open == std::string::npos || close == std::string::npos || close == open + 1)
-            return std::string();
-        const std::string space = target.substr(open + 1, close - open - 1);
-        if (space.find_first_not_of("0123456789") != std::string::npos)
-            return std::string();
-        return boot + "." + space;
-    }();
-    return tag;
-}
-
-// "<process id>-<its start time>-<machine tag>": the part of a hidden work file's name that
-// names the process that made it, so that a later one on the same system can tell whether it
-// still runs. Without a machine tag only "<process id>-<its start time>", which others judge by
-// its age alone.
-std::string CreatorTag()
-{
-    const std::string pid = std::to_string(::getpid());
-    const std::string machine = MachineTag();
-    return pid + "-" + ProcessStartTime(pid) + (machine.empty() ? std::string() : "-" + machine);
-}
-
-// The dash-separated fields of a work file's name after its prefix.
-std::vector<std::string> NameFields(const std::string& name, std::size_t prefix)
-{
-    std::vector<std::string> fields;
-    for (std::size_t at = prefix;;) {
-        const std::size_t dash = name.find('-', at);
-        fields.push_back(name.substr(at, dash == std::string::npos ? std::string::npos : dash - at));
-        if (dash == std::string::npos)
-            break;
-        at = dash + 1;
-    }
-    return fields;
-}
-
-// Whether a name (after its ".partial-" or ".pending-" prefix) has the exact shape of this
-// program's work files: "XXXXXX" (earlier versions), "<pid>-<start>-XXXXXX" (earlier builds) or
-// "<pid>-<start>-<boot id>.<pid namespace>-XXXXXX", where XXXXXX is the six letters and digits
-// that mkstemp and mkdtemp put in. The user's own trashed items may begin with the same prefix;
-// they never have this shape down to the last character.
-bool IsWorkFileShape(const std::string& name, std::size_t prefix)
-{
-    const std::vector<std::string> fields = NameFields(name, prefix);
-    const auto only = [](const std::string& text, auto accepted) {
-        return !text.empty() && std::all_of(text.begin(), text.end(), accepted);
-    };
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    const auto alnum = [&](char c) { return digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    const auto hex = [&](char c) { return digit(c) || (c >= 'a' && c <= 'f'); };
-    if (fields.back().size() != 6 || !only(fields.back(), alnum))
-        return false;
-    if (fields.size() == 1)
-        return true;
-    if (fields.size() != 3 && fields.size() != 4)
-        return false;
-    if (!only(fields[0], digit) || !only(fields[1], digit))
-        return false;
-    if (fields.size() == 3)
-        return true;
-    const std::string& machine = fields[2];
-    const std::size_t dot = machine.find('.');
-    return dot == 32 && only(machine.substr(0, dot), hex) && only(machine.substr(dot + 1), digit);
-}
-
-// Whether a hidden work file of the trash is left by a process that no longer runs. A name of
-// this system ("<prefix><pid>-<start>-<machine tag>-XXXXXX", the tag this process has) is judged
-// by whether its maker runs. Any other name of the work files' shape counts as left once it is a
-// day old, since no move into the trash takes that long: a name of another machine or container
-// sharing the folder (whose maker may run there), without a tag, or without a maker (made before
-// names carried one).
-bool IsLeftover(const std::string& folder, const std::string& name, std::size_t prefix)
-{
-    const std::vector<std::string> fields = NameFields(name, prefix);
-    const std::string machine = MachineTag();
-    if (fields.size() == 4 && !machine.empty() && fields[2] == machine)
-        return ProcessStartTime(fields[0]) != fields[1];
-    struct stat info {};
-    return ::lstat((folder + "/" + name).c_str(), &info) == 0 && info.st_mtime + 24 * 60 * 60 < std::time(nullptr);
-}
 
 // The name in info/ of the record a waiting info file was linked to (its second link); empty
 // when it was never linked. A record is only ever linked to a name free in both folders, so an
@@ -297,14 +169,57 @@ bool SameBytes(const std::string& left, const std::string& right)
     }
 }
 
+std::atomic<SettledFileTeller> g_settledTeller {nullptr};
+
+void TellSettled(const STR_SETTLED_FILE& settled)
+{
+    // A file that stays where it is is named once a process, however often its folder is listed.
+    if (settled.as == SettledAs::Stays) {
+        static std::mutex* const guard = new std::mutex;
+        static std::set<std::string>* const told = new std::set<std::string>;
+        const std::lock_guard<std::mutex> lock(*guard);
+        if (!told->insert(settled.taken).second)
+            return;
+    }
+    if (const SettledFileTeller teller = g_settledTeller.load())
+        teller(settled);
+}
+
+// Puts a file that a step cut short left under its private name back at its path (beside a file
+// that took the path meanwhile, under a name of its own).
+// None when it was gone already (another process settled it meanwhile).
+std::optional<STR_SETTLED_FILE> PutBackTaken(const std::string& kind, const std::string& taken, const std::string& path)
+{
+    STR_SETTLED_FILE settled;
+    settled.kind = kind;
+    settled.taken = taken;
+    settled.path = path;
+    if (path.empty())
+        return settled; // nothing tells where it was: it stays, and is named
+    const std::string to = PutBackBeside(taken, path);
+    if (to.empty()) {
+        settled.error = errno != 0 ? errno : EIO;
+        struct stat still {};
+        if (::lstat(taken.c_str(), &still) != 0 && errno == ENOENT)
+            return std::nullopt;
+        return settled;
+    }
+    settled.as = to == path ? SettledAs::Back : SettledAs::KeptBeside;
+    if (to != path)
+        settled.now = to;
+    return settled;
+}
+
 // A move whose maker ended (a waiting info file of its, named) is finished. Its record stays when
 // its entry reached files/, and goes when the entry never did (the original is still in its
 // folder, or its copy in a private folder that goes as well). The original it had taken away from
 // its path, if it still lies under its private name beside that path, goes back there (beside a
 // file that took the path meanwhile, under a name of its own); only once its copy is in files/
-// with the record, and holds the same bytes, is it removed, as the move would have done.
-void FinishInterruptedMove(const std::string& files, const std::string& info, const std::string& pendingPath,
-                           const std::string& pendingName, const struct stat& pending)
+// with the record, and holds the same bytes, is it removed, as the move would have done. What
+// became of such an original; none when none was left.
+std::optional<STR_SETTLED_FILE> FinishInterruptedMove(const std::string& files, const std::string& info,
+                                                      const std::string& pendingPath, const std::string& pendingName,
+                                                      const struct stat& pending)
 {
     const std::string record = LinkedRecord(info, pending);
     static const std::string suffix = ".trashinfo";
@@ -316,19 +231,27 @@ void FinishInterruptedMove(const std::string& files, const std::string& info, co
     std::string text;
     const std::string original = ReadRegularFile(pendingPath, text, 65536) ? InfoPath(text) : std::string();
     const std::size_t slash = original.rfind('/');
+    std::optional<STR_SETTLED_FILE> settled;
     if (slash != std::string::npos && original[0] == '/') {
-        const std::string taken =
-            original.substr(0, slash) + "/" + kTakenPrefix + pendingName.substr(kPendingPrefix.size());
-        struct stat held {};
-        if (::lstat(taken.c_str(), &held) == 0) {
-            if (inFiles && S_ISREG(held.st_mode) && S_ISREG(placed.st_mode) && SameBytes(taken, entry))
-                ::unlink(taken.c_str());
-            else
-                static_cast<void>(PutBackBeside(taken, original));
+        const std::string tail = pendingName.substr(kPendingPrefix.size());
+        // Under the name that keeps the file's own, or (a name too long for that, or one made by an
+        // earlier build) under the short one.
+        for (const std::string& taken : {TakenNameBeside(original, kTakenKind, tail),
+                                         original.substr(0, slash + 1) + "." + kTakenKind + "-" + tail}) {
+            struct stat held {};
+            if (settled || ::lstat(taken.c_str(), &held) != 0)
+                continue;
+            if (inFiles && S_ISREG(held.st_mode) && S_ISREG(placed.st_mode) && SameBytes(taken, entry) &&
+                ::unlink(taken.c_str()) == 0) {
+                settled = STR_SETTLED_FILE{kTakenKind, taken, original, SettledAs::Trashed, entry, 0};
+            } else {
+                settled = PutBackTaken(kTakenKind, taken, original);
+            }
         }
     }
     if (neverPlaced)
         ::unlink((info + "/" + record).c_str());
+    return settled;
 }
 
 // Removes the hidden partial copies of files/ and waiting info files of info/ that processes
@@ -366,10 +289,12 @@ void RemoveLeftovers(const std::string& files, const std::string& info)
             } else if (!S_ISREG(status.st_mode)) {
                 continue;
             }
-            if (!IsLeftover(folder, name, prefix.size()))
+            if (!IsLeftover(entry->path().string(), name.substr(prefix.size())))
                 continue;
             if (!inFiles)
-                FinishInterruptedMove(files, info, entry->path().string(), name, status);
+                if (const std::optional<STR_SETTLED_FILE> settled =
+                        FinishInterruptedMove(files, info, entry->path().string(), name, status))
+                    TellSettled(*settled);
             std::error_code removal;
             std::filesystem::remove_all(entry->path(), removal);
         }
@@ -478,21 +403,25 @@ TrashStep RenameStep(const std::string& original, int error)
 // system has no links a file of its own. EEXIST when the name is taken.
 bool ReserveRecord(const std::string& pending, const std::string& record, const std::string& text)
 {
-    if (::link(pending.c_str(), record.c_str()) == 0)
+    const bool linked = g_hooks != nullptr && g_hooks->link != nullptr ? g_hooks->link(pending.c_str(), record.c_str()) == 0
+                                                                       : ::link(pending.c_str(), record.c_str()) == 0;
+    if (linked)
         return true;
     if (errno != EPERM && errno != EMLINK && errno != ENOTSUP && errno != EOPNOTSUPP)
         return false;
     const int fd = OpenRegularFileForWriting(record, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
-    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-    int error = errno;
-    if (::close(fd) != 0 && written)
-        error = errno;
-    if (written && error == 0)
+    // The error is that of the call that failed: the refused link's is no step of this one.
+    int error = 0;
+    if (!WriteAll(fd, text) || ::fsync(fd) != 0)
+        error = errno != 0 ? errno : EIO;
+    if (::close(fd) != 0 && error == 0)
+        error = errno != 0 ? errno : EIO;
+    if (error == 0)
         return true;
     ::unlink(record.c_str());
-    errno = error != 0 ? error : EIO;
+    errno = error;
     return false;
 }
 
@@ -507,13 +436,16 @@ struct STR_MOVE_WORK {
     STR_MOVE_WORK() = default;
     STR_MOVE_WORK(const STR_MOVE_WORK&) = delete;
     STR_MOVE_WORK& operator=(const STR_MOVE_WORK&) = delete;
-    ~STR_MOVE_WORK()
+    ~STR_MOVE_WORK() { Finish(); }
+    void Finish()
     {
         if (!pending.empty() && taken.PutBack())
             ::unlink(pending.c_str());
+        pending.clear();
         std::error_code error;
         if (!partial.empty())
             std::filesystem::remove_all(partial, error);
+        partial.clear();
     }
 };
 
@@ -550,6 +482,53 @@ std::string NumberedName(const std::string& base, int number)
 void SetTrashTestHooks(const STR_TRASH_TEST_HOOKS* hooks)
 {
     g_hooks = hooks;
+}
+
+void SetSettledFileTeller(SettledFileTeller teller)
+{
+    g_settledTeller.store(teller);
+}
+
+std::vector<STR_SETTLED_FILE> SettleTakenFiles(const std::string& folder)
+{
+    std::vector<STR_SETTLED_FILE> done;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(folder.empty() ? nullptr : ::opendir(folder.c_str()), ::closedir);
+    if (dir == nullptr)
+        return done;
+    std::vector<std::pair<std::string, STR_TAKEN_NAME>> found;
+    while (const dirent* item = ::readdir(dir.get())) {
+        STR_TAKEN_NAME parsed;
+        if (item->d_name[0] == '.' && ParseTakenName(item->d_name, parsed))
+            found.emplace_back(folder + "/" + item->d_name, std::move(parsed));
+    }
+    const std::string trash = GetTrashFolder();
+    for (const auto& [taken, name] : found) {
+        struct stat status {};
+        if (::lstat(taken.c_str(), &status) != 0 || !IsLeftover(taken, name.tail, true))
+            continue;
+        const std::string path = name.original.empty() ? std::string() : folder + "/" + name.original;
+        std::optional<STR_SETTLED_FILE> settled;
+        // A move into the trash whose waiting info file is still there is finished by what it
+        // tells (the record, whether the entry reached the trash); without it (the trash was
+        // emptied since) the file goes back to its path.
+        if (name.kind == kTakenKind && !trash.empty()) {
+            const std::string pendingName = kPendingPrefix + name.tail;
+            const std::string pending = trash + "/info/" + pendingName;
+            struct stat waiting {};
+            if (::lstat(pending.c_str(), &waiting) == 0 && S_ISREG(waiting.st_mode)) {
+                settled = FinishInterruptedMove(trash + "/files", trash + "/info", pending, pendingName, waiting);
+                if (settled || ::lstat(taken.c_str(), &status) != 0)
+                    ::unlink(pending.c_str());
+            }
+        }
+        if (!settled && ::lstat(taken.c_str(), &status) == 0)
+            settled = PutBackTaken(name.kind, taken, path);
+        if (!settled)
+            continue;
+        TellSettled(*settled);
+        done.push_back(std::move(*settled));
+    }
+    return done;
 }
 
 std::string GetTrashFolder()
@@ -628,8 +607,8 @@ bool MoveIntoTrash(const std::string& nativePath, const STR_FILE_STAMP* expected
     // The entry is taken away from its path to a private name beside it, which the waiting file's
     // name tells: from here on every step acts on the file taken, and whatever another program
     // puts at the path meanwhile stays there.
-    const std::string taken = absoluteText.substr(0, absoluteText.size() - base.size()) + kTakenPrefix +
-                              work.pending.substr(info.size() + 1 + kPendingPrefix.size());
+    const std::string taken =
+        TakenNameBeside(absoluteText, kTakenKind, work.pending.substr(info.size() + 1 + kPendingPrefix.size()));
     switch (work.taken.Take(absoluteText, taken, expected)) {
     case TakeResult::Taken:
         break;
@@ -749,6 +728,15 @@ bool MoveToTrash(const std::string& nativePath, STR_TRASH_FAILURE* failure, cons
     {
         STR_MOVE_WORK work;
         moved = MoveIntoTrash(nativePath, expected, work, failed);
+        const int error = errno;
+        work.Finish();
+        // Where the message is when it could not go back to its path: beside a file that took the
+        // path meanwhile, or (the put-back refused) still under its private name.
+        if (!moved && work.taken.Holds())
+            failed.LeftHidden = work.taken.Where();
+        else if (!moved && failed.KeptAs.empty())
+            failed.KeptAs = work.taken.KeptAs();
+        errno = error;
     }
     // The caller is told what the system refused, not what the tidying after it did.
     if (failure != nullptr)

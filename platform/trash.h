@@ -6,6 +6,7 @@
 #include "platform/file_stamp.h"
 
 #include <string>
+#include <vector>
 
 // The trash folder (without a trailing "/"); empty when neither XDG_DATA_HOME nor HOME is set.
 std::string GetTrashFolder();
@@ -25,9 +26,12 @@ enum class TrashStep {
 struct STR_TRASH_FAILURE {
     TrashStep Step = TrashStep::None;
     int Error = 0; // the system's error (errno) of that step; ESTALE for Changed
-    // Changed only: another file took the original's path while the original was away, so the
-    // original went back beside it under this name (both are kept); empty when it went to its path.
+    // Another file took the original's path while the original was away, so the original went
+    // back beside it under this name (both are kept); empty when it went to its path.
     std::string KeptAs;
+    // The original could not go back at all (its put-back was refused too): it lies under this
+    // private name in its folder, which the next SettleTakenFiles of the folder puts right.
+    std::string LeftHidden;
 };
 
 // Moves a file or folder (given as a native path) into the trash; false when it does not
@@ -59,6 +63,34 @@ struct STR_TRASH_FAILURE {
 [[nodiscard]] bool MoveToTrash(const std::string& nativePath, STR_TRASH_FAILURE* failure = nullptr,
                                const STR_FILE_STAMP* expected = nullptr); // errno: the system's error
 
+// What settling a step cut short did with a file that the step had taken away from its path.
+enum class SettledAs {
+    Back,       // it is at its path again
+    KeptBeside, // another file had taken the path meanwhile: both are kept, this one under now
+    Trashed,    // its copy was in the trash with its record: it was removed, as the move would have done
+    Stays,      // it could not go back (error), or nothing tells its path: it stays under its private name
+};
+struct STR_SETTLED_FILE {
+    std::string kind;  // "trashing" (a move into the trash) or "taken" (a file action of the compare window)
+    std::string taken; // the private name it lay under, as a path
+    std::string path;  // the path it was taken from; empty when nothing tells it
+    SettledAs as = SettledAs::Stays;
+    std::string now;   // KeptBeside: its name beside the path; Trashed: its entry in the trash
+    int error = 0;     // Stays: the system's error of the put-back (0: its path is not known)
+};
+
+// Puts right in a folder what steps cut short (their process killed, or a put-back that failed)
+// left there under a private name (TakenNameBeside, taken_file.h) and whose step no longer runs:
+// a move into the trash whose waiting info file is still in the trash is finished by it (see
+// MoveToTrash); any other such file goes back to its path, beside a file that took the path
+// meanwhile. Each one found is told to the teller and returned.
+std::vector<STR_SETTLED_FILE> SettleTakenFiles(const std::string& folder);
+
+// Who is told of each file settled in this process, by SettleTakenFiles or by the clean-up of the
+// first move into the trash (null: nobody).
+using SettledFileTeller = void (*)(const STR_SETTLED_FILE& settled);
+void SetSettledFileTeller(SettledFileTeller teller);
+
 // For tests: a step of MoveToTrash replaced or watched. Null restores the plain behaviour.
 struct STR_TRASH_TEST_HOOKS {
     bool alwaysCopy = false;                     // move as across file systems
@@ -67,6 +99,7 @@ struct STR_TRASH_TEST_HOOKS {
     // under its private name), "info" (the record is in place), "copy" (the copy is made), "file"
     // (the entry is in files/), "original" (after a copy, the original is removed).
     void (*afterStep)(const char* step) = nullptr;
+    int (*link)(const char* from, const char* to) = nullptr; // replaces the link of the record (as ::link)
 };
 void SetTrashTestHooks(const STR_TRASH_TEST_HOOKS* hooks);
 

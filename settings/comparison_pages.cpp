@@ -10,12 +10,6 @@
 
 namespace {
 
-const std::vector<std::u16string>& DefaultHeaderNames()
-{
-    static const std::vector<std::u16string> names = {u"From", u"Subject", u"To", u"Date", u"Message-Id"};
-    return names;
-}
-
 // The row of a name equal to the text without regard to case, other than the row skipped; -1.
 int FindName(const std::vector<std::u16string>& names, std::u16string_view text, int skip)
 {

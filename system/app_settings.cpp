@@ -128,6 +128,13 @@ bool CAppSettings::DeleteAll() const
     return DeleteAllSettings(m_mode, m_productName, m_iniPath, m_allUsers);
 }
 
+bool CAppSettings::Flush() const
+{
+    if (m_mode == 1)
+        return WritePrivateProfileStringW(nullptr, nullptr, nullptr, m_iniPath.c_str());
+    return RegFlushKey(m_allUsers == 1 ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER) == ERROR_SUCCESS;
+}
+
 bool CAppSettings::GetIniBool(const std::u16string& section, const std::u16string& name, const bool& defaultValue,
                               const std::u16string& iniPath) const
 {

@@ -46,6 +46,9 @@ public:
     // it. Refuses (false) when the product name is empty, which would name "Software" itself.
     // True when the store is gone afterwards (a missing file or key included).
     [[nodiscard]] bool DeleteAll() const;
+    // Writes what the store's journal holds into its file (the INI file, or the registry hive of
+    // the store), flushed to the disk. False when that could not be done (the journal keeps it).
+    [[nodiscard]] bool Flush() const;
 
     // True when the store's file (the INI file, or the registry hive) exists but cannot be
     // read: every setting then reads as its default and every change is refused, so that the

@@ -1,6 +1,7 @@
 #include "system/text_files.h"
 
 #include "text/native_path.h"
+#include "platform/fd_io.h"
 #include "platform/replacement_file.h"
 #include "platform/win_error.h"
 #include "system/file_tests.h"
@@ -30,17 +31,7 @@ bool IsUtf8WithoutNul(std::string_view bytes)
     if (IsAsciiBytes(bytes))
         return true;
     std::u16string text;
-    if (!DecodeCodePageKeepingBytes(kCodePageUtf8, bytes, text))
-        return false;
-    // A byte that does not decode is a low surrogate of its own; one after a high surrogate
-    // belongs to a character.
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size())
-            ++i;
-        else if (text[i] >= kKeptByteBase && text[i] <= kKeptByteBase + 0xFF)
-            return false;
-    }
-    return true;
+    return DecodeCodePageWhole(kCodePageUtf8, bytes, text);
 }
 
 class CFileDescriptor {
@@ -117,16 +108,15 @@ bool ReadWholeFile(const std::u16string& path, std::string& bytes, int64_t mostB
     }
 }
 
-// Appends bytes at the end; a failed write cuts the file back to its former length.
+// Appends bytes at the end; what a failed write put there of them is taken back (never another
+// writer's entry appended meanwhile).
 bool AppendWhole(const std::u16string& path, const std::string& bytes)
 {
     CFileDescriptor file(OpenPath(path, O_WRONLY | O_APPEND | O_CREAT));
     if (!file.IsOpen())
         return false;
-    const off_t before = lseek(file.Get(), 0, SEEK_END);
-    if (!WriteAll(file.Get(), bytes.data(), bytes.size())) {
-        if (before >= 0 && ftruncate(file.Get(), before) != 0)
-            SetLastErrorFromErrno();
+    if (!AppendOrTakeBack(file.Get(), bytes)) {
+        SetLastErrorFromErrno();
         return false;
     }
     return file.Close();
@@ -251,9 +241,11 @@ std::u16string ReadTextFile(const std::u16string& path)
         std::string bytes;
         if (!ReadWholeFile(path, bytes))
             return {};
+        // UTF-16 little-endian after its byte-order mark, else the ANSI code page; either up to
+        // the first zero character.
         std::u16string text;
-        if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-            static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        const STR_TEXT_FILE_FORM form = DetectTextFileForm(bytes);
+        if (form.codePage == kCodePageUtf16LE && form.markBytes == 2) {
             text = FromUtf16LittleEndianBytes(bytes, 2);
             const size_t zero = text.find(u'\0');
             if (zero != std::u16string::npos)
@@ -397,14 +389,16 @@ bool LoadTextFileLines(const std::u16string& path, std::vector<std::u16string>& 
     if (!FileExists(path))
         return true;
     try {
-        std::string bytes;
-        if (!ReadWholeFile(path, bytes, kSmallFileMostBytes))
+        std::string read;
+        if (!ReadWholeFile(path, read, kSmallFileMostBytes))
             return false;
         list.clear();
-        // An editor may put a byte-order mark before the first name, which is no part of it.
-        if (bytes.starts_with("\xEF\xBB\xBF"))
-            bytes.erase(0, 3);
-        const bool whole = IsUtf8WithoutNul(bytes) && !HoldsControlInLine(bytes);
+        // Read as its writer wrote it: an editor may save UTF-16, or put a byte-order mark before
+        // the first name, which is no part of it.
+        std::string bytes;
+        const bool decoded = TextFileToUtf8(read, bytes);
+        read = std::string();
+        const bool whole = decoded && IsUtf8WithoutNul(bytes) && !HoldsControlInLine(bytes);
         std::unordered_set<std::u16string> seen;
         bool full = false;
         // CR LF, LF and a lone CR each end a line, and a line longer than a piece goes on as the

@@ -66,12 +66,13 @@ std::u16string ReadUtf16TextFile(const std::u16string& path);
 // Each line of the file (CR LF, LF or a lone CR ends a line) in the ANSI code page, in order.
 void ReadLinesToArray(const std::u16string& path, std::vector<std::u16string>& lines);
 
-// Reads a name list: UTF-8 lines (CR LF, LF or a lone CR ends a line; a leading byte-order mark
-// skipped) of at most 1023 bytes (a longer line continues as the next entry, never in the middle
+// Reads a name list: lines in the form its writer used (UTF-8, or UTF-16 told by its byte-order
+// mark or its NULs; a leading byte-order mark skipped; CR LF, LF or a lone CR ends a line) of at most 1023 bytes (a longer line continues as the next entry, never in the middle
 // of a character), trailing white space removed, empty lines skipped; optionally lower-cased
 // (A-Z) and without duplicates; stops when the list holds the maximum (negative: no maximum). A
 // missing file, or one that cannot be read, leaves the list as it was. False when the file is
-// there but was not read whole: it cannot be read, or it holds bytes that are not UTF-8, a NUL or
+// there but was not read whole: it cannot be read, or it holds bytes that are not UTF-8 (or not
+// whole UTF-16), a NUL or
 // another control character that no name holds (a line end changed into another byte: those
 // lines come out changed).
 [[nodiscard]] bool LoadTextFileLines(const std::u16string& path, std::vector<std::u16string>& list, bool skipDuplicates,

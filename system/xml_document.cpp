@@ -106,24 +106,53 @@ pugi::xml_node LastElement(const pugi::xml_document& document)
     }
 }
 
-// The file's bytes as UTF-8: a UTF-8 byte-order mark is dropped, UTF-16 with a byte-order
-// mark is converted.
-std::string AsUtf8(std::string_view bytes)
+// The encoding named by the XML declaration at the start of the bytes (read as ASCII); empty when
+// there is no declaration or it names none.
+std::string DeclaredEncoding(std::string_view bytes)
 {
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        return std::string(bytes.substr(3));
-    if (bytes.size() >= 2 && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
-        const bool littleEndian = bytes[0] == '\xFF';
-        std::u16string text;
-        text.reserve(bytes.size() / 2);
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            const auto first = static_cast<unsigned char>(bytes[i]);
-            const auto second = static_cast<unsigned char>(bytes[i + 1]);
-            text += static_cast<char16_t>(littleEndian ? (first | second << 8) : (first << 8 | second));
-        }
-        return ToUtf8(text);
-    }
-    return std::string(bytes);
+    if (!bytes.starts_with("<?xml"))
+        return {};
+    const std::size_t end = bytes.find("?>");
+    const std::string_view declaration = bytes.substr(0, end);
+    std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos)
+        return {};
+    at += 8;
+    while (at < declaration.size() && IsBlank(declaration[at]))
+        ++at;
+    if (at >= declaration.size() || declaration[at] != '=')
+        return {};
+    ++at;
+    while (at < declaration.size() && IsBlank(declaration[at]))
+        ++at;
+    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\''))
+        return {};
+    const std::size_t close = declaration.find(declaration[at], at + 1);
+    if (close == std::string_view::npos)
+        return {};
+    return std::string(declaration.substr(at + 1, close - at - 1));
+}
+
+// The document's bytes as UTF-8, read in the encoding its writer used: the one its byte-order
+// mark or UTF-16's NULs tell, else the one its XML declaration names (UTF-8 when it names none).
+// False when they are not whole text in that encoding (a byte that does not decode, a cut
+// character, an encoding no converter here knows): the result then holds what could be read.
+bool AsUtf8(std::string_view bytes, std::string& utf8)
+{
+    STR_TEXT_FILE_FORM form;
+    const bool whole = TextFileToUtf8(bytes, utf8, &form);
+    if (form.codePage != kCodePageUtf8)
+        return whole;
+    const std::string declared = DeclaredEncoding(utf8);
+    const int codePage = declared.empty() ? kCodePageUtf8 : CodePageFromConverterName(declared);
+    if (codePage == 0)
+        return false;
+    std::u16string text;
+    const bool decoded = DecodeCodePageWhole(codePage, utf8, text);
+    if (codePage == kCodePageUtf8)
+        return decoded;
+    utf8 = ToUtf8(text);
+    return decoded;
 }
 
 // Collects pugixml's output.
@@ -237,7 +266,13 @@ bool CXmlDocument::LoadFile(const std::u16string& path)
             return false;
         }
         m_fileRead = true;
-        return Parse(AsUtf8(bytes));
+        std::string utf8;
+        const bool whole = m_textWhole = AsUtf8(bytes, utf8);
+        // A document not read whole in its encoding would come back changed: it counts as
+        // damaged, what could be read of it loaded.
+        const bool parsed = Parse(utf8);
+        m_wellFormed = parsed && whole;
+        return m_wellFormed;
     } catch (...) {
         Reset();
         return false;
@@ -249,7 +284,11 @@ bool CXmlDocument::SetDoc(std::string_view text)
     Reset();
     try {
         m_fileRead = true;
-        return Parse(AsUtf8(text));
+        std::string utf8;
+        const bool whole = m_textWhole = AsUtf8(text, utf8);
+        const bool parsed = Parse(utf8);
+        m_wellFormed = parsed && whole;
+        return m_wellFormed;
     } catch (...) {
         Reset();
         return false;
@@ -278,6 +317,7 @@ void CXmlDocument::Reset()
     m_document.reset();
     m_fileRead = false;
     m_wellFormed = false;
+    m_textWhole = true;
 }
 
 CXmlElement CXmlDocument::GetRoot(std::string_view name) const

@@ -69,6 +69,10 @@ public:
     // Whether the last load found a file to read, and whether what it read is well-formed.
     bool IsFileRead() const { return m_fileRead; }
     bool IsWellFormed() const { return m_wellFormed; }
+    // Whether the last load read every character as written, in the encoding the file's writer
+    // used (its byte-order mark, UTF-16's NULs or its XML declaration): when not, each character
+    // that could not be read is U+FFFD, and the document counts as not well-formed.
+    bool IsTextWhole() const { return m_textWhole; }
 
     // Empties the document.
     void Reset();
@@ -95,6 +99,7 @@ private:
     pugi::xml_document m_document;
     bool m_fileRead = false;
     bool m_wellFormed = false;
+    bool m_textWhole = true;
 };
 
 // The XML declaration every file of the program begins with (followed by CR LF).

@@ -631,6 +631,72 @@ std::string WideUnicodeTextToUtf8(std::string_view bytes, int codePage)
     return utf8;
 }
 
+STR_TEXT_FILE_FORM DetectTextFileForm(std::string_view bytes)
+{
+    const auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+    if (starts("\xEF\xBB\xBF"))
+        return {kCodePageUtf8, 3};
+    if (starts("\xFF\xFE"))
+        return {kCodePageUtf16LE, 2};
+    if (starts("\xFE\xFF"))
+        return {kCodePageUtf16BE, 2};
+    // Without a mark: the NULs of ASCII characters, all in one half of the units.
+    constexpr std::size_t kLookedAtUnits = 32768;
+    const std::size_t units = std::min(bytes.size() / 2, kLookedAtUnits);
+    std::size_t lowNul = 0;  // "A\0": little-endian
+    std::size_t highNul = 0; // "\0A": big-endian
+    for (std::size_t i = 0; i < units; ++i) {
+        const bool first = bytes[2 * i] == '\0';
+        const bool second = bytes[2 * i + 1] == '\0';
+        if (first && second)
+            return {}; // a NUL character is no text's
+        lowNul += !first && second;
+        highNul += first && !second;
+    }
+    if (units > 0 && lowNul * 2 >= units && highNul == 0)
+        return {kCodePageUtf16LE, 0};
+    if (units > 0 && highNul * 2 >= units && lowNul == 0)
+        return {kCodePageUtf16BE, 0};
+    return {};
+}
+
+bool TextFileToUtf8(std::string_view bytes, std::string& utf8, STR_TEXT_FILE_FORM* form)
+{
+    const STR_TEXT_FILE_FORM found = DetectTextFileForm(bytes);
+    if (form != nullptr)
+        *form = found;
+    bytes.remove_prefix(found.markBytes);
+    if (found.codePage == kCodePageUtf8) {
+        utf8.assign(bytes);
+        return true;
+    }
+    const bool little = found.codePage == kCodePageUtf16LE;
+    std::u16string text;
+    text.reserve(bytes.size() / 2 + 1);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto one = static_cast<unsigned char>(bytes[i]);
+        const auto other = static_cast<unsigned char>(bytes[i + 1]);
+        text += static_cast<char16_t>(little ? one | (other << 8) : (one << 8) | other);
+    }
+    bool whole = bytes.size() % 2 == 0;
+    if (!whole)
+        text += u'\uFFFD';
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            ++i;
+        } else if (unit >= 0xD800 && unit < 0xE000) {
+            text[i] = u'\uFFFD';
+            whole = false;
+        }
+    }
+    if (!EncodeCodePage(kCodePageUtf8, text, utf8)) {
+        utf8.clear();
+        return false;
+    }
+    return whole;
+}
+
 bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out)
 {
     return DecodeBytes(codePage, bytes, out, false);
@@ -639,6 +705,21 @@ bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out)
 bool DecodeCodePageKeepingBytes(int codePage, std::string_view bytes, std::u16string& out)
 {
     return DecodeBytes(codePage, bytes, out, true);
+}
+
+bool DecodeCodePageWhole(int codePage, std::string_view bytes, std::u16string& out)
+{
+    if (!DecodeCodePageKeepingBytes(codePage, bytes, out))
+        return false;
+    // A byte that does not decode is a low surrogate of its own; one after a high surrogate
+    // belongs to a character.
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i] >= 0xD800 && out[i] < 0xDC00 && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] < 0xE000)
+            ++i;
+        else if (out[i] >= kKeptByteBase && out[i] <= kKeptByteBase + 0xFF)
+            return false;
+    }
+    return true;
 }
 
 bool EncodeCodePage(int codePage, std::u16string_view text, std::string& out)

@@ -69,6 +69,22 @@ bool MayBeWideUnicodeText(std::string_view bytes);
 // its mark names, else the code page's, without the mark; units that do not decode become U+FFFD.
 std::string WideUnicodeTextToUtf8(std::string_view bytes, int codePage);
 
+// The form of a text file that a person or another program may have saved: UTF-8 (with or
+// without a byte-order mark), or UTF-16 in either byte order, told by its byte-order mark or,
+// without one, by its NUL bytes (the other byte of every ASCII character: at least half the units
+// of the file's start hold one, all in the same half).
+struct STR_TEXT_FILE_FORM {
+    int codePage = kCodePageUtf8; // kCodePageUtf8, kCodePageUtf16LE or kCodePageUtf16BE
+    std::size_t markBytes = 0;    // the byte-order mark's length (0, 2 or 3)
+};
+STR_TEXT_FILE_FORM DetectTextFileForm(std::string_view bytes);
+
+// A text file's bytes as UTF-8, without the byte-order mark, in the form it was written in
+// (DetectTextFileForm). UTF-8 bytes come out as they are, for the caller to check; UTF-16 is
+// converted, and false tells that it is not whole UTF-16 (a cut last unit, a lone surrogate: each
+// becomes U+FFFD in the result). The form found goes to form when given.
+[[nodiscard]] bool TextFileToUtf8(std::string_view bytes, std::string& utf8, STR_TEXT_FILE_FORM* form = nullptr);
+
 [[nodiscard]] bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out);
 [[nodiscard]] bool EncodeCodePage(int codePage, std::u16string_view text, std::string& out);
 
@@ -80,6 +96,10 @@ constexpr char16_t kKeptByteBase = 0xDC00;
 // unit kKeptByteBase + byte (never one shared replacement), so that different bytes give
 // different texts. Characters that decode come out as DecodeCodePage gives them.
 [[nodiscard]] bool DecodeCodePageKeepingBytes(int codePage, std::string_view bytes, std::u16string& out);
+
+// DecodeCodePageKeepingBytes, and whether every byte decoded: false too when a byte did not
+// (it is then its own unit in out) or the code page is not valid.
+[[nodiscard]] bool DecodeCodePageWhole(int codePage, std::string_view bytes, std::u16string& out);
 
 // --- Main conversions -------------------------------------------------------------------------------
 

@@ -23,9 +23,24 @@
 #include "platform/registry.h"
 #include "platform/utf8names.h"
 #include "platform/win_error.h"
+#include "platform/win_messages.h"
 #include "system/registry_keys.h"
 
 namespace {
+
+// The text of a failed call's result, with the system's own error under it when the call left one
+// (a full disk, a read-only folder): "The configuration registry key could not be written. (There is
+// not enough space on the disk.)".
+std::string ErrorText(long status, uint32_t cause)
+{
+    std::string text = NameToUtf8(SystemErrorMessage(static_cast<uint32_t>(status)));
+    if (cause != ERROR_SUCCESS && cause != static_cast<uint32_t>(status)) {
+        const std::u16string system = SystemErrorMessage(cause);
+        if (!system.empty())
+            text += (text.empty() ? "" : " (") + NameToUtf8(system) + (text.empty() ? "" : ")");
+    }
+    return text;
+}
 
 constexpr char kUsage[] = "usage: prvx-reg dump [KEY]\n"
                           "       prvx-reg set KEY NAME sz|expand_sz|multi_sz|dword|qword|binary DATA...\n"
@@ -115,6 +130,12 @@ int Dump(int argc, char** argv)
         any = true;
     }
     if (!any && argc > 2) {
+        // A hive file that is there but cannot be read holds no key here: said as such.
+        if (IsRegistryHiveUnreadable(keys.front().first)) {
+            std::fprintf(stderr, "prvx-reg: the registry file %s cannot be read\n",
+                         RegistryHiveFile(keys.front().first).c_str());
+            return 1;
+        }
         std::fprintf(stderr, "prvx-reg: no such key: %s\n", argv[2]);
         return 1;
     }
@@ -157,13 +178,17 @@ int Set(int argc, char** argv)
         return 1;
     }
     HKEY key{};
+    SetLastError(ERROR_SUCCESS);
     long status = RegCreateKeyW(hive, path.c_str(), &key);
+    uint32_t cause = GetLastError();
     if (status == ERROR_SUCCESS) {
         status = RegSetValueExW(key, name.c_str(), regType, data.data(), static_cast<std::uint32_t>(data.size()));
+        cause = GetLastError();
         RegCloseKey(key);
     }
     if (status != ERROR_SUCCESS) {
-        std::fprintf(stderr, "prvx-reg: cannot write %s (error %ld)\n", argv[2], status);
+        std::fprintf(stderr, "prvx-reg: cannot write %s (error %ld): %s\n", argv[2], status,
+                     ErrorText(status, cause).c_str());
         return 1;
     }
     return 0;
@@ -182,13 +207,17 @@ int Delete(int argc, char** argv)
         std::u16string name = Utf8ToName(argv[3]);
         if (name == u"@")
             name.clear();
+        SetLastError(ERROR_SUCCESS);
         long status = RegOpenKeyExW(hive, path.c_str(), 0, KEY_SET_VALUE, &key);
+        uint32_t cause = GetLastError();
         if (status == ERROR_SUCCESS) {
             status = RegDeleteValueW(key, name.c_str());
+            cause = GetLastError();
             RegCloseKey(key);
         }
         if (status != ERROR_SUCCESS) {
-            std::fprintf(stderr, "prvx-reg: cannot delete value %s (error %ld)\n", argv[3], status);
+            std::fprintf(stderr, "prvx-reg: cannot delete value %s (error %ld): %s\n", argv[3], status,
+                         ErrorText(status, cause).c_str());
             return 1;
         }
         return 0;

@@ -25,6 +25,8 @@
 #include "engine/originals_folders.h"
 #include "engine/prvx_app.h"
 #include "engine/scan_driver.h"
+#include "engine/settled_files.h"
+#include "engine/storage_switch.h"
 #include "platform/fd_io.h"
 #include "platform/platformroot.h"
 #include "platform/registry.h"
@@ -264,11 +266,23 @@ int Run(const STR_SCAN_OPTIONS& options)
         std::fprintf(stderr, "prvx-scan: %s\n", Utf8(kDataFolderMissingText).c_str());
         return 1;
     }
+    if (const std::u16string settled = SettleStorageSwitch(theApp, IsUserAdmin() != 0); !settled.empty())
+        std::fprintf(stderr, "prvx-scan: %s\n", Utf8(settled).c_str());
     ReadSettings(options);
     theApp.ApplyScanningSpeed();
-    theApp.LoadNameLists();
-    LoadFilters(theApp.m_strFiltersFile, theApp.m_Filters, false);
-    LoadOriginalsFolders(theApp.m_strFoldersFile, theApp.m_OriginalsFolders);
+    // A list that is there but cannot be read whole is named, as the program names it: the name
+    // lists then give their defaults, the others what could be read of them.
+    for (const std::u16string& path : theApp.LoadNameLists())
+        std::fprintf(stderr, "prvx-scan: %s could not be read whole; this run uses the default list instead\n",
+                     Shown(path).c_str());
+    const auto tellPartlyRead = [](bool whole, const std::u16string& path) {
+        std::error_code error;
+        if (!whole && std::filesystem::file_size(ToNativePath(path), error) > 0 && !error)
+            std::fprintf(stderr, "prvx-scan: %s could not be read whole; this run uses what could be read of it\n",
+                         Shown(path).c_str());
+    };
+    tellPartlyRead(LoadFilters(theApp.m_strFiltersFile, theApp.m_Filters, false), theApp.m_strFiltersFile);
+    tellPartlyRead(LoadOriginalsFolders(theApp.m_strFoldersFile, theApp.m_OriginalsFolders), theApp.m_strFoldersFile);
 
     // Refusals and errors go to the error log; when it cannot be written (a full, read-only or
     // removed data folder) they would go nowhere, so that is told once, and each entry here.
@@ -304,6 +318,15 @@ int Run(const STR_SCAN_OPTIONS& options)
                      "deletions and marks act on that store\n",
                      Shown(theApp.m_strStoreFolder).c_str(), Shown(FromNativePath(GetPlatformRoot())).c_str());
     theApp.m_strFeedsFolder = theApp.m_strStoreFolder + u"Your feeds/";
+    // What a step cut short left in the store's folders under a private name is put right when the
+    // store is opened, and named in the error log and here.
+    TellSettledFilesInErrorLog([] { return theApp.m_strErrorsFile; },
+                               [](const std::vector<std::u16string>& lines) {
+                                   std::string entry;
+                                   for (const std::u16string& line : lines)
+                                       entry += "prvx-scan: " + Shown(line) + "\n";
+                                   std::fputs(entry.c_str(), stderr);
+                               });
     IStoreNamespace* store = nullptr;
     if (FAILED(CreateStoreNamespace(&store)) || FAILED(store->Initialize(nullptr, 0))) {
         std::fprintf(stderr, "prvx-scan: the store interface cannot be opened\n");

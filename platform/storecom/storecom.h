@@ -198,7 +198,9 @@ class IStoreMessageFile : public IUnknown
     // call. The expectations hold for that one call.
     virtual HRESULT ExpectMessageFile(MESSAGEID messageId, const STR_FILE_STAMP* stamp) = 0;
     // Where the file of the folder's last refused deletion of the id went when it could not go back
-    // to its path, which another file took meanwhile (both are kept): S_OK and its native path.
+    // to its path: beside it, when another file took the path meanwhile (both are kept), or, when
+    // the put-back itself was refused, still under its private hidden name (TakenNameBeside,
+    // taken_file.h), which the next opening of the store puts right: S_OK and its native path.
     // S_FALSE and an empty text when it went back to its path, or the id is not the last one
     // refused; E_INVALIDARG when the path does not fit the capacity (with its NUL).
     virtual HRESULT GetDeletionKeptFile(MESSAGEID messageId, char* path, uint32_t capacity) = 0;

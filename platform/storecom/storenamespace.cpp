@@ -7,6 +7,7 @@
 #include "platform/storecom/storemessagefile.h"
 #include "platform/storecom/storestate.h"
 #include "platform/storecom/storetables.h"
+#include "platform/taken_file.h"
 #include "platform/trash.h"
 #include "platform/win_error.h"
 #include "text/nocase.h"
@@ -78,6 +79,9 @@ struct CMessageFileListing
     std::vector<Entry> files;
     uint32_t withoutId = 0;
     uint32_t gone = 0;
+    // The directory holds a hidden file under a private name of a step that takes a file away
+    // from its path (a move into the trash), which may be one a step cut short left behind.
+    bool holdsTakenFile = false;
 
     uint32_t Count() const { return static_cast<uint32_t>(files.size()) - gone + withoutId; }
     std::string_view Name(const Entry& entry) const { return {names.data() + entry.offset, entry.length}; }
@@ -132,7 +136,14 @@ CMessageFileListing ListMessageFiles(const std::string& directory)
     if (dir == nullptr)
         return listing;
     std::string name;
+    STR_TAKEN_NAME taken;
     while (dirent* item = readdir(dir.get())) {
+        // A file a step has taken away from its path lies under a private name meanwhile (no
+        // message file's name).
+        if (item->d_name[0] == '.' && ParseTakenName(item->d_name, taken)) {
+            listing.holdsTakenFile = true;
+            continue;
+        }
         const std::size_t length = std::strlen(item->d_name);
         if (!IsMessageFileName(item->d_name, length))
             continue;
@@ -307,6 +318,12 @@ struct CStoreData
         STR_FOLDER_LISTING& kept = listings[folder.folderId];
         kept.signature = STR_FILE_SIGNATURE::Of(folder.directory);
         kept.files = ListMessageFiles(folder.directory);
+        // A file that a step cut short left under its private name is put right first, and the
+        // folder is listed as it is then.
+        if (kept.files.holdsTakenFile && !SettleTakenFiles(folder.directory).empty()) {
+            kept.signature = STR_FILE_SIGNATURE::Of(folder.directory);
+            kept.files = ListMessageFiles(folder.directory);
+        }
         kept.trusted = kept.signature.valid && Nanoseconds(kept.signature.modified) + kStampTickNs < Nanoseconds(now);
         return kept.files;
     }
@@ -678,7 +695,7 @@ class CStoreFolder final : public CStoreObject<IStoreFolder, IID_IStoreFolder>, 
                              : HRESULT_FROM_WIN32(error != ERROR_SUCCESS ? error : ERROR_INVALID_FUNCTION);
                 m_refusedId = ids->prgdwMsgId[i];
                 m_refusedStep = failure.Step;
-                m_refusedKeptAs = failure.KeptAs;
+                m_refusedKeptAs = failure.KeptAs.empty() ? failure.LeftHidden : failure.KeptAs;
                 continue;
             }
             m_data->Removed(m_folder, ids->prgdwMsgId[i], path);
@@ -857,6 +874,10 @@ class CStoreNamespace final : public CStoreObject<IStoreNamespace, IID_IStoreNam
         std::lock_guard<std::mutex> lock(m_data->lock);
         static_cast<void>(m_data->CommitState()); // tidies the last store's file only
         m_data->tables = std::move(tables);
+        // What steps cut short left in the store's folders under private names is put right
+        // whenever the store is opened.
+        for (const STR_STORECOM_FOLDER& folder : m_data->tables.folders)
+            static_cast<void>(SettleTakenFiles(folder.directory));
         m_data->state = CStoreStateFile(m_data->root + kStoreStateFileName);
         m_data->appended = false;
         m_data->listings.clear();

@@ -1,6 +1,7 @@
 #include "platform/storecom/storestate.h"
 #include "text/block_file_reader.h"
 
+#include "platform/fd_io.h"
 #include "platform/file_operations.h"
 #include "platform/file_steps.h"
 #include "text/native_path.h"
@@ -406,25 +407,11 @@ bool CStoreStateFile::AppendLine(const std::string& line, const FunctionRef<bool
         bytes = "\n";
     bytes += line;
     bytes += '\n';
-    // Written in one go; a write cut short (no room for the rest) is taken back.
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            error = written < 0 ? errno : ENOSPC;
-            break;
-        }
-        done += static_cast<std::size_t>(written);
-    }
+    // Written in one go; a write cut short (no room for the rest) is taken back. One that cannot be
+    // taken back is left as a damaged last line, which the next change ends before its own.
+    bool whole = AppendOrTakeBack(fd, bytes);
+    int error = errno;
     ReachFileStep("state: change written");
-    bool whole = done == bytes.size();
-    if (!whole && done > 0 && ::ftruncate(fd, info.st_size) != 0) {
-        // Cannot be taken back: what was written of the line is left as a damaged last line,
-        // which the next change ends before its own.
-    }
     if (::close(fd) != 0 && whole) {
         error = errno;
         whole = false;

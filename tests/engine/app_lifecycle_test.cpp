@@ -297,10 +297,11 @@ TEST_F(ListsTest, ListsReadOnlyInPartAreKeptAsTheyWereAndNamed)
         {"Folders.xml", cutAt(folders, "/b/"), 3, 3, 1},
         {"Folders.xml", std::string("\xFF\xFE<\0f\0", 6), 3, 3, 0},
         // Name lists and checked folders whose bytes would come back changed: not UTF-8, or a
-        // NUL that cuts its line.
-        {"Headers.lst", "From\r\nSubj\xE9" "ct\r\nTo\r\n", 3, 3, 2, 3},
-        {"Headers.lst", std::string("From\r\nTo\0junk\r\n", 15), 3, 3, 2, 2},
-        {"Attachments.lst", "caf\xE9.pdf\r\nb.zip\r\n", 3, 3, 2, 2, 2},
+        // NUL that cuts its line. The name lists choose what is compared: their defaults then,
+        // never a part (the five header names, no attachment name).
+        {"Headers.lst", "From\r\nSubj\xE9" "ct\r\nTo\r\n", 3, 3, 2, 5},
+        {"Headers.lst", std::string("From\r\nTo\0junk\r\n", 15), 3, 3, 2, 5},
+        {"Attachments.lst", "caf\xE9.pdf\r\nb.zip\r\n", 3, 3, 2, 2, 0},
         {"Checked.lst", "/s/\xE9t\xE9/\r\n/s/a/\r\n", 3, 3, 2},
         // A toolbar file cut after its first button, one that is not XML, one of something else:
         // what was read, else the defaults.
@@ -389,6 +390,24 @@ TEST_F(ListsTest, KeptCopiesKeepTheNamesTheBoxesGave)
               std::u16string(kUnreadListsText) + u"\r\nFolders.xml" + kUnreadListNotKept);
     EXPECT_EQ(m_scratch.Read(folder + "Folders.xml.999"), "the last");
     EXPECT_EQ(m_scratch.Read(folder + "Folders.xml.001"), "damaged 1");
+    // A file that could not be kept is not written over with what was read of it at the end
+    // either: the end tries to keep it once more, and leaves it as it is when it cannot.
+    {
+        InfoBoxRecorder boxes;
+        EXPECT_FALSE(SaveListsAtExit(theApp));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_NE(boxes.boxes[0].Text.find(u"Folders.xml"), std::u16string::npos);
+    }
+    EXPECT_EQ(m_scratch.Read(folder + "Folders.xml"), "damaged 12");
+    // Once there is room for a copy, the end keeps it first and then writes the list.
+    std::filesystem::remove(m_scratch.Native(folder + "Folders.xml.999"));
+    EXPECT_EQ(startWithDamaged("damaged 13"), keptAs(u"Folders.xml.012"));
+    m_scratch.Write(folder + "Folders.xml.999", "the last");
+    EXPECT_EQ(startWithDamaged("damaged 14"),
+              std::u16string(kUnreadListsText) + u"\r\nFolders.xml" + kUnreadListNotKept);
+    std::filesystem::remove(m_scratch.Native(folder + "Folders.xml.999"));
+    EXPECT_TRUE(SaveListsAtExit(theApp));
+    EXPECT_EQ(m_scratch.Read(folder + "Folders.xml.013"), "damaged 14");
 }
 
 // With a data folder that cannot be written the box does not promise a write at the end.

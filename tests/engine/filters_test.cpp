@@ -6,6 +6,7 @@
 #include "text/date_zone_fixture.h"
 #include "text/native_path.h"
 #include "text/numbers.h"
+#include "support/iconv_bytes.h"
 #include "support/scoped_variable.h"
 
 #include <gtest/gtest.h>
@@ -449,6 +450,71 @@ TEST_F(FiltersFileTest, TruncatedFileLoadsCompleteFiltersAndIsKept)
 
     // A folder that does not exist.
     EXPECT_FALSE(SaveFilters(PathOf("none/Filters.xml"), loaded));
+}
+
+// A filter file as other tools write it, in the encoding its declaration names or its byte-order
+// mark tells: the filter's text is read as written ("Gr\u00fc\u00dfe \u20ac"), or (a file not whole in the
+// encoding it is read in) the load says so, which keeps the file before it is written again;
+// never a text holding U+FFFD.
+TEST_F(FiltersFileTest, AFileIsReadInTheEncodingItsWriterUsed)
+{
+    const std::u16string path = PathOf("Filters.xml");
+    const std::string document = "<filters><head><title>Filters</title></head><body>"
+                                 "<filter Criteria=\"1\" ConjunctionOption=\"0\" TextField=\"Gr\xC3\xBC\xC3\x9F" "e\"/>"
+                                 "<filter Criteria=\"0\" ConjunctionOption=\"0\" TextField=\"\xE2\x82\xAC 5\"/></body></filters>\r\n";
+    const auto declared = [&](const char* name) {
+        return "<?xml version=\"1.0\" encoding=\"" + std::string(name) + "\"?>\r\n" + document;
+    };
+    const std::string utf8 = declared("UTF-8");
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool whole;
+    } rows[] = {
+        {"UTF-8", utf8, true},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + utf8, true},
+        {"no declaration", document, true},
+        {"UTF-16LE with mark", "\xFF\xFE" + IconvBytes(declared("UTF-16"), "UTF-16LE"), true},
+        {"UTF-16BE with mark", "\xFE\xFF" + IconvBytes(declared("UTF-16"), "UTF-16BE"), true},
+        {"UTF-16LE", IconvBytes(declared("UTF-16"), "UTF-16LE"), true},
+        {"windows-1252", IconvBytes(declared("windows-1252"), "WINDOWS-1252"), true},
+        {"ISO-8859-15", IconvBytes(declared("ISO-8859-15"), "ISO-8859-15"), true},
+        // Latin-1 has no euro sign: the same text with "EUR" in its place, read as written.
+        {"ISO-8859-1", IconvBytes(declared("ISO-8859-1").replace(declared("ISO-8859-1").find("\xE2\x82\xAC"), 3, "EUR"),
+                                  "ISO-8859-1"),
+         true},
+        // Latin-1 bytes in a file that declares UTF-8, or no encoding; an encoding nobody knows;
+        // UTF-16 cut in the middle of a unit.
+        {"Latin-1 declared UTF-8", IconvBytes(declared("UTF-8").replace(declared("UTF-8").find("\xE2\x82\xAC"), 3, "EUR"),
+                                              "ISO-8859-1"),
+         false},
+        {"unknown encoding", declared("x-no-such-charset"), false},
+        {"UTF-16LE cut", "\xFF\xFE" + IconvBytes(declared("UTF-16"), "UTF-16LE") + "<", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::ofstream(m_folder / "Filters.xml", std::ios::binary | std::ios::trunc) << row.bytes;
+        std::vector<STR_FILTER_ITEM> loaded;
+        EXPECT_EQ(LoadFilters(path, loaded, false), row.whole);
+        for (const STR_FILTER_ITEM& filter : loaded)
+            EXPECT_EQ(filter.TextField.find(u'\uFFFD'), std::u16string::npos);
+        if (!row.whole) {
+            // Not written over: its text would be lost.
+            EXPECT_FALSE(SaveFilters(path, loaded));
+            EXPECT_EQ(ReadFileToString(path), row.bytes);
+            continue;
+        }
+        ASSERT_EQ(loaded.size(), 2u);
+        EXPECT_EQ(loaded[0].TextField, u"Gr\u00fc\u00dfe");
+        EXPECT_EQ(loaded[1].TextField, std::string(row.name) == "ISO-8859-1" ? u"EUR 5" : u"\u20ac 5");
+        // Written back, it is UTF-8 as its declaration says, with the same text.
+        std::filesystem::remove(m_folder / "Filters.xml");
+        ASSERT_TRUE(SaveFilters(path, loaded));
+        std::vector<STR_FILTER_ITEM> again;
+        EXPECT_TRUE(LoadFilters(path, again, false));
+        ASSERT_EQ(again.size(), 2u);
+        EXPECT_EQ(again[0].TextField, u"Gr\u00fc\u00dfe");
+    }
 }
 
 // A Date filter's day is kept as an ISO 8601 date, which every locale reads as that one day; a

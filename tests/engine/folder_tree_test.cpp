@@ -3,6 +3,7 @@
 #include "support/folder_store_fixture.h"
 
 #include "text/codepage.h"
+#include "text/nocase.h"
 
 #include <filesystem>
 

@@ -1,6 +1,7 @@
 #include "engine/prvx_app.h"
 
 #include "platform/profile.h"
+#include "support/iconv_bytes.h"
 #include "support/run_program.h"
 #include "support/scratch_folder.h"
 #include "support/scoped_variable.h"
@@ -306,6 +307,64 @@ TEST_F(PrvxAppTest, NameListsLoadWithTheirDefaultsAndSave)
     EXPECT_TRUE(theApp.IsHeaderInList("received"));
     EXPECT_TRUE(theApp.IsAttachmentInList(u"LOGO.PNG"));
     EXPECT_FALSE(theApp.IsAttachmentInList(u"logo"));
+}
+
+// A header list as editors and other machines save it: read as written whatever its encoding, or,
+// when it is not whole text in it, the defaults (never a part of it: a list of fragments would
+// compare no header at all), the file named as not read whole. Never a name holding U+FFFD.
+TEST_F(PrvxAppTest, HeaderListsAreReadInTheEncodingTheirWriterUsed)
+{
+    theApp.m_strHeadersFile = m_scratch.Text("Headers.lst");
+    theApp.m_strAttachmentsFile = m_scratch.Text("Attachments.lst");
+    const std::string names = "Received\r\nX-Spam-Score\r\nBetreff-\xC3\x9C\r\nReply-To\r\n";
+    const std::vector<std::u16string> written = {u"Received", u"X-Spam-Score", u"Betreff-\u00dc", u"Reply-To"};
+    const std::string le = IconvBytes(names, "UTF-16LE");
+    const std::string be = IconvBytes(names, "UTF-16BE");
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool whole;
+    } rows[] = {
+        {"UTF-8", names, true},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + names, true},
+        {"UTF-16LE with mark", "\xFF\xFE" + le, true},
+        {"UTF-16LE", le, true},
+        {"UTF-16BE with mark", "\xFE\xFF" + be, true},
+        {"UTF-16BE", be, true},
+        {"UTF-16LE LF only", IconvBytes("Received\nX-Spam-Score\nBetreff-\xC3\x9C\nReply-To\n", "UTF-16LE"), true},
+        // Cut in the middle of a unit, and a lone high surrogate in the middle of a name.
+        {"UTF-16LE cut", "\xFF\xFE" + le.substr(0, le.size() - 1), false},
+        {"UTF-16LE lone surrogate", "\xFF\xFE" + le.substr(0, 4) + std::string("\x00\xD8", 2) + le.substr(4), false},
+        {"UTF-16BE cut", be.substr(0, be.size() - 3), false},
+        {"Latin-1", IconvBytes(names, "ISO-8859-1"), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_scratch.Write("Headers.lst", row.bytes);
+        const std::vector<std::u16string> notWhole = theApp.LoadNameLists();
+        if (row.whole) {
+            EXPECT_EQ(theApp.m_HeaderNames, written);
+            EXPECT_TRUE(notWhole.empty());
+        } else {
+            EXPECT_EQ(theApp.m_HeaderNames, DefaultHeaderNames());
+            EXPECT_EQ(notWhole, std::vector<std::u16string>{theApp.m_strHeadersFile});
+        }
+        for (const std::u16string& name : theApp.m_HeaderNames)
+            EXPECT_EQ(name.find(u'\uFFFD'), std::u16string::npos);
+        EXPECT_TRUE(theApp.IsHeaderInList("received") == row.whole);
+        // The converse: a name the file does not hold is never in the list.
+        EXPECT_FALSE(theApp.IsHeaderInList("x-spam"));
+    }
+
+    // The attachment list, whose default is empty, alike: a UTF-16 list read whole, a broken one
+    // not used in part.
+    m_scratch.Write("Headers.lst", names);
+    m_scratch.Write("Attachments.lst", IconvBytes("logo.png\r\nfa\xC3\xA7" "ade.pdf\r\n", "UTF-16LE"));
+    EXPECT_TRUE(theApp.LoadNameLists().empty());
+    EXPECT_EQ(theApp.m_AttachmentNames, (std::vector<std::u16string>{u"logo.png", u"fa\u00e7ade.pdf"}));
+    m_scratch.Write("Attachments.lst", "\xFF\xFE" + IconvBytes("logo.png\r\nb.zip", "UTF-16LE") + "x");
+    EXPECT_EQ(theApp.LoadNameLists(), std::vector<std::u16string>{theApp.m_strAttachmentsFile});
+    EXPECT_TRUE(theApp.m_AttachmentNames.empty());
 }
 
 TEST_F(PrvxAppTest, KeyIsBuiltUnderTheMirror)

@@ -107,6 +107,26 @@ TEST_F(ScanToolTest, ListsTheDemoStoresDuplicatesWithTheirOriginals)
     EXPECT_NE(scan.output.find("Scan completed. 35 duplicates detected. "), std::string::npos);
 }
 
+// A header list saved as UTF-16 (a Windows editor's "Unicode") compares the headers it names, as
+// the same list in UTF-8 does; one that is not whole UTF-16 gives the default names (never a part
+// of it, which would compare no header at all) and is named on standard error.
+TEST_F(ScanToolTest, AHeaderListInAnyEncodingItsWriterUsedComparesItsHeaders)
+{
+    const STR_TOOL_SCAN plain = Scan({});
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("From\r\nSubject\r\nTo\r\nDate\r\nMessage-Id\r\n"))
+        utf16 += std::string{c, '\0'};
+    const std::string broken = utf16.substr(0, 6) + std::string("\x00\xD8", 2) + utf16.substr(6);
+    for (const std::string& list : {utf16, utf16.substr(2), broken}) {
+        m_scratch.Write("data/Parvex/Headers.lst", list);
+        std::string output;
+        ASSERT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", m_root}, output, true), 0) << output;
+        EXPECT_NE(output.find("Scan completed. 35 duplicates detected. "), std::string::npos) << output;
+        EXPECT_EQ(output.find("Headers.lst could not be read whole") != std::string::npos, list == broken) << output;
+    }
+}
+
 // A file name with line breaks, a tab or bytes that are not UTF-8 is scanned under its real name
 // and printed so that its line stays one line of two fields.
 TEST_F(ScanToolTest, OddFileNamesAreFoundAndPrintedOnTheirOwnLine)

@@ -2,6 +2,7 @@
 // two-line entries, releases of the folder, requests after the store was released, and the
 // check that the store's id still names the file that was compared.
 #include "engine/store_actions.h"
+#include "platform/taken_file.h"
 #include "platform/trash.h"
 #include "platform/win_error.h"
 #include "platform/win_messages.h"
@@ -230,6 +231,44 @@ TEST(StoreActionsTest, RefusalsNameTheMessageAndTheCauseAndGiveZero)
         store.folder.fileAnswer = STG_E_FILENOTFOUND;
         EXPECT_EQ(c.action(&store, item, log, nullptr), 0);
         EXPECT_EQ(store.folder.calls, 6);
+    }
+}
+
+// A refused deletion says where the message's file is: at its path, beside a new file that took
+// the path meanwhile, or (its put-back refused too) under its hidden name in its folder, which the
+// next opening of the store puts right; never "not deleted" alone while the file is not at its
+// path.
+TEST(StoreActionsTest, ARefusedDeletionSaysWhereTheMessageIs)
+{
+    ScratchFolder folder;
+    const std::string logPath = folder.Path() + "/Errors.log";
+    const std::u16string log = NarrowToWide(logPath, 65001, 65001);
+    CFakeStore store;
+    const STR_FILE_ITEM item = KeyedMessage(folder, store, 5);
+    const std::string hidden = TakenNameBeside(store.folder.filePath, "trashing", "4242-77-abcdef");
+    const struct {
+        HRESULT answer;
+        std::string keptFile;
+        std::string undertaken;
+    } rows[] = {
+        {HRESULT_FROM_WIN32(ERROR_DIRECTORY), "", "Undertaken Action: This message was not deleted.\r\n"},
+        {HRESULT_FROM_WIN32(ERROR_DIRECTORY), hidden,
+         "Undertaken Action: This message was not deleted, and its file could not be put back at its path either: it "
+         "lies in its folder under the hidden name \"" + hidden + "\", and goes back to its path the next time the store "
+         "is opened"},
+        {HRESULT_FROM_WIN32(ERROR_DIRECTORY), store.folder.filePath + ".kept",
+         "Undertaken Action: This message was not deleted. Another program put a new file at its path meanwhile: both "
+         "are kept, the new file at the path and the message file as \"" + store.folder.filePath + ".kept\"."},
+        {STORE_E_MESSAGECHANGED, hidden,
+         "Undertaken Action: This message was not deleted, and its file could not be put back at its path either"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.keptFile);
+        std::filesystem::remove(logPath);
+        store.folder.answer = row.answer;
+        store.folder.keptFile = row.keptFile;
+        EXPECT_EQ(OnDeleteMessage(&store, item, log, nullptr), 0);
+        EXPECT_NE(ReadFile(logPath).find(row.undertaken), std::string::npos) << ReadFile(logPath);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/registry.h"
 #include "support/file_steps_cut.h"
 #include "support/file_text.h"
+#include "support/iconv_bytes.h"
 #include "support/line_end_damage.h"
 #include "support/scratchroot.h"
 #include "support/xorshift_random.h"
@@ -354,4 +355,88 @@ TEST(HiveLines, EveryChangeOfAJournalWithDamagedLineEndsIsRead)
             EXPECT_EQ(WEXITSTATUS(status), 0);
         }
     }
+}
+
+// A hive saved by other writers in the encodings they use: every value read as written, whatever
+// the encoding; a hive that is not whole UTF-16 names the lines it could not read and is kept
+// before it is written again, never written over with what was read of them.
+TEST(HiveLines, AHiveIsReadInTheEncodingItsWriterUsed)
+{
+    std::vector<std::string> lines;
+    for (const STR_HIVE_VALUE& value : kValues)
+        lines.push_back(value.line);
+    lines.push_back("\"Folder\"=\"Entw\xC3\xBC" "rfe\"");
+    const std::string text = HiveText(lines);
+    const std::string le = IconvBytes(text, "UTF-16LE");
+    const std::string be = IconvBytes(text, "UTF-16BE");
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool whole;
+    } rows[] = {
+        {"UTF-8", text, true},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + text, true},
+        {"UTF-16LE with mark", "\xFF\xFE" + le, true},
+        {"UTF-16LE", le, true},
+        {"UTF-16BE with mark", "\xFE\xFF" + be, true},
+        {"UTF-16BE", be, true},
+        {"UTF-16LE with a lone surrogate in a value", "\xFF\xFE" + le.substr(0, le.size() - 10) + std::string("\x00\xD8", 2) +
+                                                          le.substr(le.size() - 10), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchPlatformRoot root;
+        const std::string path = RegistryHiveFile(HKEY_CURRENT_USER);
+        fs::create_directories(fs::path(path).parent_path());
+        WriteFile(path, row.bytes);
+        EXPECT_EQ(RegistryLinesNotRead(HKEY_CURRENT_USER).empty(), row.whole);
+        for (const STR_HIVE_VALUE& value : kValues)
+            EXPECT_TRUE(ReadsBack(value)) << value.name;
+        HKEY key{};
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+        char16_t folder[64] = {};
+        std::uint32_t size = sizeof folder;
+        std::uint32_t type = 0;
+        const long read = RegQueryValueExW(key, u"Folder", &type, reinterpret_cast<std::uint8_t*>(folder), &size);
+        RegCloseKey(key);
+        if (row.whole) {
+            ASSERT_EQ(read, ERROR_SUCCESS);
+            EXPECT_EQ(std::u16string(folder), u"Entw\u00fcrfe");
+        } else {
+            EXPECT_NE(read, ERROR_SUCCESS); // the damaged line is left out, not read with U+FFFD
+        }
+        ASSERT_EQ(SetNumber(u"Other", 7), ERROR_SUCCESS);
+        ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+        EXPECT_EQ(fs::exists(path + ".001"), !row.whole);
+        if (!row.whole) {
+            EXPECT_EQ(ReadFile(path + ".001"), row.bytes);
+        }
+    }
+}
+
+// Comment lines written by hand in the hive (before the first key, among a key's values, after
+// the last) are in the file again after a change and the fold that writes it whole, each after
+// the key it followed: nothing of the file is dropped without a word.
+TEST(HiveLines, CommentsWrittenByHandStayInTheFile)
+{
+    ScratchPlatformRoot root;
+    const std::string path = RegistryHiveFile(HKEY_CURRENT_USER);
+    fs::create_directories(fs::path(path).parent_path());
+    WriteFile(path, "Windows Registry Editor Version 5.00\r\n; my note before the keys\r\n\r\n"
+                    "[HKEY_CURRENT_USER\\Software\\Parvex\\Settings]\r\n\"ScanningSpeed\"=dword:00000004\r\n"
+                    ";between the values: keep ScanningSpeed at 4\r\n\"LastFolder\"=\"Inbox\"\r\n\r\n"
+                    "[HKEY_CURRENT_USER\\Software\\Parvex\\Windows]\r\n\"MainLeft\"=dword:00000010\r\n"
+                    "; the last line\r\n");
+    ASSERT_EQ(SetNumber(u"Other", 7), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    const std::string written = ReadFile(path);
+    for (const char* comment : {"; my note before the keys\r\n", ";between the values: keep ScanningSpeed at 4\r\n",
+                                "; the last line\r\n"})
+        EXPECT_NE(written.find(comment), std::string::npos) << comment << written;
+    EXPECT_LT(written.find("; my note"), written.find("[HKEY_CURRENT_USER\\Software\\Parvex\\Settings]"));
+    EXPECT_GT(written.find(";between"), written.find("[HKEY_CURRENT_USER\\Software\\Parvex\\Settings]"));
+    EXPECT_GT(written.find("; the last line"), written.find("[HKEY_CURRENT_USER\\Software\\Parvex\\Windows]"));
+    EXPECT_TRUE(RegistryLinesNotRead(HKEY_CURRENT_USER).empty());
+    EXPECT_FALSE(fs::exists(path + ".001"));
+    EXPECT_TRUE(ReadsBack({"ScanningSpeed", ""}));
 }

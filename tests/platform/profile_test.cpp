@@ -1,5 +1,6 @@
 #include "platform/profile.h"
 #include "support/file_text.h"
+#include "support/iconv_bytes.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -171,6 +172,31 @@ TEST_F(ProfileTest, Utf16FilesStayUtf16AndRemovingTakesTheJournalAlong)
     EXPECT_FALSE(std::filesystem::exists(PathOf("w.ini")));
     EXPECT_FALSE(std::filesystem::exists(PathOf("w.ini.journal")));
     EXPECT_EQ(Get(u"S", u"Pending", u"default", 255, "w.ini"), u"default");
+}
+
+// A profile file saved as UTF-16 in either byte order, with or without its mark, is read as
+// written and stays UTF-16; one that is not whole UTF-16 is kept as it was before it is written.
+TEST_F(ProfileTest, Utf16FilesOfEitherOrderAreReadAsWritten)
+{
+    const std::string text = IconvBytes("[S]\r\nName=W\xC3\xA9rt\r\nOther=1\r\n", "UTF-16BE");
+    const std::string little = IconvBytes("[S]\r\nName=W\xC3\xA9rt\r\nOther=1\r\n", "UTF-16LE");
+    for (const std::string& bytes : {"\xFE\xFF" + text, text, little}) {
+        WriteFile(PathOf("w.ini"), bytes);
+        EXPECT_EQ(Get(u"s", u"NAME", u"", 255, "w.ini"), u"W\u00e9rt");
+        EXPECT_EQ(Get(u"S", u"Other", u"", 255, "w.ini"), u"1");
+        ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"More", u"\u00fc", File("w.ini").c_str()));
+        ASSERT_TRUE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, File("w.ini").c_str()));
+        const std::string saved = ReadFile(PathOf("w.ini"));
+        EXPECT_EQ(saved.substr(0, 2), "\xFF\xFE");
+        EXPECT_EQ(Get(u"s", u"NAME", u"", 255, "w.ini"), u"W\u00e9rt");
+        EXPECT_FALSE(std::filesystem::exists(PathOf("w.ini.001")));
+    }
+    // A lone surrogate in a line: the file is kept as it was before the write.
+    const std::string broken = "\xFF\xFE" + little.substr(0, 12) + std::string("\x00\xD8", 2) + little.substr(12);
+    WriteFile(PathOf("w.ini"), broken);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"More", u"2", File("w.ini").c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, File("w.ini").c_str()));
+    EXPECT_EQ(ReadFile(PathOf("w.ini.001")), broken);
 }
 
 TEST_F(ProfileTest, HandEditsAreSeenAtTheNextCall)

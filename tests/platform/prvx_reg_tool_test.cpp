@@ -4,12 +4,17 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <sys/mount.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/registry.h"
 #include "platform/win_error.h"
+#include "platform/win_messages.h"
+#include "platform/utf8names.h"
+#include "support/own_mounts.h"
 #include "support/run_program.h"
 #include "support/scratchroot.h"
 
@@ -88,4 +93,33 @@ TEST(PrvxRegTool, RefusesKeysDeeperThan512LevelsAndNamesThoseItsFileHolds)
     EXPECT_NE(out.find("prvx-reg: left out, deeper than 512 levels: [HKEY_LOCAL_MACHINE\\Software\\d\\d"),
               std::string::npos)
         << out;
+}
+
+// A write the disk refuses names the system's own error, not only the registry's number: a full
+// disk and a read-only registry folder each read as what they are.
+TEST(PrvxRegTool, AWriteTheDiskRefusesNamesTheSystemsError)
+{
+    if (!std::filesystem::exists(ToolPath()))
+        GTEST_SKIP() << "prvx-reg is not built";
+    for (const int error : {ENOSPC, EROFS}) {
+        SCOPED_TRACE(error);
+        ScratchPlatformRoot root;
+        std::string out;
+        ASSERT_EQ(RunTool({"set", "HKCU\\Software\\Parvex\\Settings", "Before", "dword", "1"}, out), 0);
+        const std::string folder = std::filesystem::path(RegistryHiveFile(HKEY_CURRENT_USER)).parent_path().string();
+        const std::string expected = NameToUtf8(SystemErrorMessage(WinErrorFromErrno(error)));
+        ASSERT_FALSE(expected.empty());
+        const int result = RunWithOwnMounts([&] {
+            if (error == EROFS ? !MountReadOnly(folder) : !MountSmallFileSystem(folder, "64k", 0))
+                return kNoOwnMounts;
+            std::string told;
+            if (RunProgram(ToolPath(), {"set", "HKCU\\Software\\Parvex\\Settings", "After", "sz", std::string(8000, 'x')},
+                           told, true) == 0)
+                return 1;
+            return told.find(expected) != std::string::npos ? 0 : 2;
+        });
+        if (result == kNoOwnMounts)
+            GTEST_SKIP() << "no file systems of a test's own can be mounted here";
+        EXPECT_EQ(result, 0) << expected;
+    }
 }

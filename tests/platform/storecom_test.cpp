@@ -2,10 +2,13 @@
 // a few message files (one id named by two files), a state file and a trash folder of its own.
 #include "platform/held_message_file.h"
 #include "platform/registry.h"
+#include "platform/taken_file.h"
+#include "platform/trash.h"
 #include "platform/storecom/storecom.h"
 #include "platform/storecom/storemessagefile.h"
 #include "platform/storecom/storestate.h"
 #include "support/file_text.h"
+#include "support/own_mounts.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 #include "support/scratchroot.h"
@@ -24,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1278,4 +1282,159 @@ TEST_F(StoreInterfaceTest, AHeldStoreLockKeepsAnotherProcessesWritesWaiting)
     uint32_t value = MSG_UNREAD;
     EXPECT_TRUE(state.FindState(kEmpty, 1, value) && (value & MSG_UNREAD) == 0);
     EXPECT_TRUE(state.FindState(kInbox, 0x1B, value) && (value & MSG_UNREAD) == 0);
+}
+
+// A deletion cut short at each step of its move into the trash (the process ending there, as a
+// kill would), then the store opened or listed again in each way a program or a tool does: the
+// message is at its path again, or (once the move got that far) in the trash with its record;
+// never left under its hidden name, where no listing or count sees it. With the trash emptied
+// meanwhile (its waiting record gone too) the file's own name still brings it back.
+TEST_F(StoreInterfaceTest, ADeletionCutShortIsPutRightByWhateverOpensTheStoreNext)
+{
+    const std::string inbox = m_store + "/Storage Folders/Inbox";
+    const std::string message = inbox + "/msg-0000001A.eml";
+    static std::string endAt;
+    STR_TRASH_TEST_HOOKS hooks;
+    hooks.afterStep = [](const char* reached) {
+        if (endAt == reached)
+            ::_exit(0);
+    };
+    static std::vector<STR_SETTLED_FILE> told;
+    SetSettledFileTeller([](const STR_SETTLED_FILE& settled) { told.push_back(settled); });
+    SetTrashTestHooks(&hooks);
+    enum class Next { Opening, Listing, Settling };
+    const struct {
+        const char* step;
+        bool copy;             // the move copies, as across file systems
+        bool inTrash;          // the move got far enough: it ends in the trash
+        bool hiddenAfterCut;   // the cut left the file under its private name
+    } steps[] = {
+        {"pending", false, false, false}, {"taken", false, false, true}, {"info", false, false, true},
+        {"file", false, true, false},     {"taken", true, false, true},  {"info", true, false, true},
+        {"copy", true, false, true},      {"file", true, true, true},    {"original", true, true, false},
+    };
+    for (const auto& row : steps)
+        for (const Next next : {Next::Opening, Next::Listing, Next::Settling})
+            for (const bool emptied : {false, true}) {
+                SCOPED_TRACE(std::string(row.step) + (row.copy ? " (copy)" : "") + " next " +
+                             std::to_string(static_cast<int>(next)) + (emptied ? ", trash emptied" : ""));
+                fs::remove_all(m_trash);
+                WriteFile(message, kFirstMessage);
+                told.clear();
+                IStoreNamespace* opened = next == Next::Listing ? Open() : nullptr;
+                FOLDERPROPS props;
+                props.cbSize = kFolderPropsSize;
+                if (opened != nullptr) {
+                    ASSERT_EQ(opened->GetFolderProps(kInbox, 0, &props), S_OK);
+                }
+                hooks.alwaysCopy = row.copy;
+                endAt = row.step;
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    [[maybe_unused]] const bool moved = MoveToTrash(message);
+                    ::_exit(1);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the step was never reached";
+                bool hidden = false;
+                for (const auto& entry : fs::directory_iterator(inbox))
+                    hidden = hidden || entry.path().filename().string()[0] == '.';
+                ASSERT_EQ(hidden, row.hiddenAfterCut);
+                if (emptied)
+                    fs::remove_all(m_trash);
+
+                if (next == Next::Opening) {
+                    opened = Open();
+                    ASSERT_EQ(opened->GetFolderProps(kInbox, 0, &props), S_OK);
+                } else if (next == Next::Listing) {
+                    ASSERT_EQ(opened->GetFolderProps(kInbox, 0, &props), S_OK);
+                } else {
+                    SettleTakenFiles(inbox);
+                    opened = Open();
+                    ASSERT_EQ(opened->GetFolderProps(kInbox, 0, &props), S_OK);
+                }
+                const bool atPath = !row.inTrash || (emptied && row.copy && row.hiddenAfterCut);
+                EXPECT_EQ(fs::exists(message), atPath);
+                if (atPath) {
+                    EXPECT_EQ(ReadFile(message), kFirstMessage);
+                }
+                EXPECT_EQ(props.cMessage, atPath ? 5u : 4u);
+                for (const auto& entry : fs::directory_iterator(inbox))
+                    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+                if (row.inTrash && !emptied) {
+                    EXPECT_EQ(ReadFile(m_trash + "/files/msg-0000001A.eml"), kFirstMessage);
+                    EXPECT_TRUE(fs::exists(m_trash + "/info/msg-0000001A.eml.trashinfo"));
+                } else if (!emptied) {
+                    EXPECT_FALSE(fs::exists(m_trash + "/info/msg-0000001A.eml.trashinfo"));
+                }
+                // What was put right is told, once: back at its path, or removed as its copy is in
+                // the trash already.
+                if (row.hiddenAfterCut) {
+                    ASSERT_EQ(told.size(), 1u);
+                    EXPECT_EQ(told[0].path, message);
+                    EXPECT_EQ(told[0].as, atPath ? SettledAs::Back : SettledAs::Trashed);
+                } else {
+                    EXPECT_TRUE(told.empty());
+                }
+                opened->Release();
+            }
+    SetTrashTestHooks(nullptr);
+    SetSettledFileTeller(nullptr);
+}
+
+// A deletion whose move failed and whose put-back was refused too (the folder became read-only in
+// between): the refusal says where the message is, and once the folder can be written again the
+// next listing of it, in the same process, puts it back.
+TEST_F(StoreInterfaceTest, AMessageThatCouldNotGoBackIsNamedAndGoesBackAtTheNextListing)
+{
+    const std::string inbox = m_store + "/Storage Folders/Inbox";
+    const std::string message = inbox + "/msg-0000001A.eml";
+    const int result = RunWithOwnMounts([&] {
+        static std::string folder;
+        folder = inbox;
+        STR_TRASH_TEST_HOOKS hooks;
+        hooks.alwaysCopy = true;
+        hooks.afterStep = [](const char* reached) {
+            if (std::string(reached) == "taken" && !MountReadOnly(folder))
+                ::_exit(kNoOwnMounts);
+        };
+        SetTrashTestHooks(&hooks);
+        IStoreNamespace* store = Open();
+        IStoreFolder* opened = nullptr;
+        if (store->OpenFolder(kInbox, 0, &opened) != S_OK)
+            return 1;
+        MESSAGEID id = 0x1A;
+        MESSAGEIDLIST list = OneId(id);
+        if (SUCCEEDED(opened->DeleteMessages(&list, 0, nullptr)))
+            return 2;
+        SetTrashTestHooks(nullptr);
+        IStoreMessageFile* files = nullptr;
+        if (opened->QueryInterface(IID_IStoreMessageFile, reinterpret_cast<void**>(&files)) != S_OK)
+            return 3;
+        char kept[4096] = {};
+        const HRESULT where = files->GetDeletionKeptFile(0x1A, kept, sizeof kept);
+        files->Release();
+        STR_TAKEN_NAME parsed;
+        const std::string keptName = std::string(kept).substr(std::string(kept).rfind('/') + 1);
+        if (where != S_OK || !ParseTakenName(keptName, parsed) || parsed.original != "msg-0000001A.eml")
+            return 4;
+        if (fs::exists(message) || !fs::exists(kept))
+            return 5;
+        if (::umount(folder.c_str()) != 0)
+            return 6;
+        FOLDERPROPS props;
+        props.cbSize = kFolderPropsSize;
+        if (opened->GetFolderProps(0, &props) != S_OK || props.cMessage != 5)
+            return 7;
+        if (ReadFile(message) != kFirstMessage || fs::exists(kept))
+            return 8;
+        opened->Release();
+        store->Release();
+        return 0;
+    });
+    if (result == kNoOwnMounts)
+        GTEST_SKIP() << "no file systems of a test's own can be mounted here";
+    EXPECT_EQ(result, 0);
 }

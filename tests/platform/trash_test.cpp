@@ -541,6 +541,35 @@ TEST_F(TrashFixture, EachStepThatFailsIsNamedAndLeavesNothingBehind)
     }
 }
 
+// A trash on a file system that takes no second link of a file (FAT, some network and FUSE file
+// systems): the record is written as a file of its own and the move goes on; the error the
+// refused link left behind is no failure of that write.
+TEST_P(TrashTest, ATrashWithoutLinksTakesTheRecordAsAFileOfItsOwn)
+{
+    for (const int refusal : {EPERM, EOPNOTSUPP, ENOTSUP, EMLINK}) {
+        SCOPED_TRACE(refusal);
+        static int refused;
+        refused = refusal;
+        hooks.link = [](const char*, const char*) {
+            errno = refused;
+            return -1;
+        };
+        const std::string message = scratch.Write("store/msg-1A.eml", "From: a\r\n\r\nbody\r\n");
+        STR_TRASH_FAILURE failure;
+        EXPECT_TRUE(MoveToTrash(message, &failure)) << "step " << static_cast<int>(failure.Step) << ", " << failure.Error;
+        hooks.link = nullptr;
+        EXPECT_FALSE(fs::exists(message));
+        const std::string record = trash + "/info/msg-1A.eml.trashinfo";
+        struct stat info {};
+        ASSERT_EQ(::lstat(record.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_nlink, 1u);
+        EXPECT_EQ(ReadFile(record).rfind("[Trash Info]\nPath=" + PercentEncodePath(message) + "\nDeletionDate=", 0), 0u);
+        EXPECT_EQ(ReadFile(trash + "/files/msg-1A.eml"), "From: a\r\n\r\nbody\r\n");
+        EXPECT_EQ(RestoredOrWhatIsLeft(trash), "");
+    }
+}
+
 // A process killed in the middle of a move leaves its hidden work files: the next move removes
 // them, and never those of a process that still runs (the same id with another start time is
 // another process). A trash folder shared with other machines or containers holds their work

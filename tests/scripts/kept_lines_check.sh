@@ -4,16 +4,13 @@
 # data folder) are read line by line through text/kept_lines.h, where CR LF, LF and a lone CR each
 # end a line. This check fails where their readers split lines at LF alone again.
 set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=${1:?usage: kept_lines_check.sh SOURCE_ROOT}
 cd "$root"
 
 readers=(platform/registryhive.cpp platform/journalfile.cpp platform/inidocument.cpp platform/storecom/storestate.cpp
          platform/url_cache.cpp platform/kept_copies.cpp system/text_files.cpp)
-present=()
-for file in "${readers[@]}"; do
-  [ -f "$file" ] && present+=("$file")
-done
-[ ${#present[@]} -gt 0 ] || { echo "no reader of a kept file here"; exit 1; }
+source "$here/kept_readers.sh" "${readers[@]}"
 hits=$(grep -HnE "find[[:space:]]*\([[:space:]]*u?'\\\\n'|find[[:space:]]*\([[:space:]]*u?\"\\\\n\"|getline[[:space:]]*\(" \
   "${present[@]}" | grep -v '^[^:]*:[0-9]*:[[:space:]]*//' || true)
 if [ -n "$hits" ]; then

@@ -5,6 +5,10 @@
 #include "system/setting_access.h"
 #include "system/settings_keys.h"
 #include "text/codepage.h"
+#include "text/native_path.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -87,6 +91,80 @@ TEST_F(StorageSwitchTest, RegistryToConfigurationFileAndBackKeepsEverySetting)
     EXPECT_EQ(Bootstrap(kBootstrapPortableMode), 0);
     ExpectEverySetting(theApp.m_Settings, "back in the registry");
     EXPECT_EQ(ReadSettingNumber(ini, any), any.defaultNumber) << "the INI store is wiped";
+}
+
+// A switch cut short at each of its steps (the process ending there, as a kill would), in both
+// directions, then the next start on the same files: every setting the user had reads back, from
+// the place "PRVX.cfg" names; the switch was finished or undone as the step it reached decides,
+// the start says so, and neither place keeps a half copy.
+TEST_F(StorageSwitchTest, ASwitchCutShortIsFinishedOrUndoneByTheNextStart)
+{
+    static std::string endAt;
+    static int valuesLeft;
+    SetStorageSwitchStepHook([](const char* step) {
+        if (endAt == step && (endAt != "value" || --valuesLeft == 0))
+            ::_exit(0);
+    });
+    const struct {
+        const char* step;
+        int values; // for "value": the cut comes after this many settings were copied
+        bool decided;
+    } cuts[] = {
+        {"noted", 0, false},  {"emptied", 0, false},  {"value", 1, false},   {"value", 3, false},
+        {"value", 40, false}, {"copied", 0, false},   {"committed", 0, true}, {"wiped", 0, true},
+    };
+    const SettingKey& any = *FindSettingKey(kSectionSettings, u"ThresholdHours");
+    for (const int from : {0, 1})
+        for (const auto& cut : cuts) {
+            SCOPED_TRACE(std::string(from == 0 ? "registry to file" : "file to registry") + ", cut after " +
+                         cut.step + (cut.values > 0 ? " " + std::to_string(cut.values) : std::string()));
+            // The settings as the user has them, in the place the switch starts from.
+            for (const int mode : {0, 1}) {
+                theApp.m_Settings.m_mode = mode;
+                theApp.InitDataPaths();
+                static_cast<void>(theApp.m_Settings.DeleteAll());
+            }
+            std::filesystem::remove(m_scratch.Native("program/PRVX.cfg"));
+            theApp.m_Settings.m_mode = from;
+            theApp.InitDataPaths();
+            if (from == 1) {
+                ASSERT_TRUE(WriteIniInt(kBootstrapSection, kBootstrapPortableMode, 1, theApp.m_strConfigFile));
+            }
+            WriteEverySetting(theApp.m_Settings);
+            const CAppSettings oldStore = theApp.m_Settings;
+
+            endAt = cut.step;
+            valuesLeft = cut.values;
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ApplyChoice(1 - from, 0, 0);
+                ::_exit(1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the step was never reached";
+
+            // The next start on the same files.
+            theApp.m_Settings.m_mode = -1;
+            theApp.ReadBootstrapValues(true);
+            ASSERT_TRUE(theApp.InitDataPaths());
+            const std::u16string told = SettleStorageSwitch(theApp, true);
+            EXPECT_FALSE(told.empty());
+            EXPECT_EQ(theApp.m_Settings.m_mode, cut.decided ? 1 - from : from);
+            EXPECT_EQ(ReadIniInt(kBootstrapSection, kBootstrapPortableMode, 0, theApp.m_strConfigFile),
+                      cut.decided ? 1 - from : from);
+            ExpectEverySetting(theApp.m_Settings, "the place in use");
+            // The other place holds nothing of them: the half copy, or the old store, went.
+            CAppSettings other = theApp.m_Settings;
+            other.m_mode = 1 - other.m_mode;
+            other.m_iniPath = oldStore.m_iniPath;
+            EXPECT_EQ(ReadSettingNumber(other, any), any.defaultNumber);
+            EXPECT_FALSE(std::filesystem::exists(ToNativePath(StorageSwitchNotePath(theApp.m_strConfigFile))));
+            // A start after that has nothing more to put right.
+            EXPECT_TRUE(SettleStorageSwitch(theApp, true).empty());
+        }
+    SetStorageSwitchStepHook(nullptr);
 }
 
 TEST_F(StorageSwitchTest, APRVXcfgThatCannotBeWrittenLeavesTheOldStoreAndSaysSo)

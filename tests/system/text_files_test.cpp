@@ -1,9 +1,15 @@
 #include "system/text_files.h"
 
 #include "support/scratch_folder.h"
+#include "platform/fd_io.h"
 #include "system/file_tests.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 TEST(AppendTextToFile, AppendsUtf8WithSuffixAndNothingForEmptyText)
 {
@@ -27,6 +33,62 @@ TEST(AppendTextToFile, AFullDiskIsReportedAndLeavesTheFileAsItWas)
     EXPECT_FALSE(AppendTextToFile(u"/dev/full", u"entry", u"\r\n", 65001));
     EXPECT_FALSE(AppendBytesToFile(u"/dev/full", "entry", "\r\n"));
     EXPECT_FALSE(WriteTextFile(u"/dev/full", u"text", true));
+}
+
+// Another writer appends its entry between this append's look at the file's end and its write,
+// which then fails (a full disk) at once or after a part of the entry: the undo takes back only
+// this append's own bytes, and the other entry stays whole. The other writer is another append of
+// the program (which waits for this one to end) or a program that takes no lock.
+TEST(AppendTextToFile, AFailedAppendTakesBackOnlyItsOwnBytes)
+{
+    static std::thread::id appender;
+    static std::size_t failAfter;
+    static std::size_t writes;
+    static bool otherLocks;
+    static std::string log;
+    static std::u16string logText;
+    static std::thread other;
+    const auto failing = [](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (std::this_thread::get_id() != appender)
+            return ::write(fd, data, size);
+        if (writes++ == 0 && failAfter > 0)
+            return ::write(fd, data, std::min(size, failAfter));
+        errno = ENOSPC;
+        return -1;
+    };
+    const auto otherAppends = [](int) {
+        if (std::this_thread::get_id() != appender)
+            return;
+        if (otherLocks) {
+            other = std::thread([] { EXPECT_TRUE(AppendTextToFile(logText, u"other entry", u"\r\n", 65001)); });
+            // Long enough for the other append to reach its lock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } else {
+            const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, "other entry\r\n", 13), 13);
+            ::close(fd);
+        }
+    };
+    ScratchFolder folder;
+    log = folder.Native("Errors.log");
+    logText = folder.Text("Errors.log");
+    for (const bool locks : {true, false})
+        for (const std::size_t after : {std::size_t{0}, std::size_t{10}}) {
+            SCOPED_TRACE(std::string(locks ? "the other locks" : "the other takes no lock") + ", written before the failure: " +
+                         std::to_string(after));
+            folder.Write("Errors.log", "first entry\r\n");
+            appender = std::this_thread::get_id();
+            failAfter = after;
+            writes = 0;
+            otherLocks = locks;
+            SetAppendTestHooks(failing, otherAppends);
+            EXPECT_FALSE(AppendTextToFile(logText, u"this run's entry, which the disk has no room for", u"\r\n", 65001));
+            SetAppendTestHooks(nullptr, nullptr);
+            if (other.joinable())
+                other.join();
+            EXPECT_EQ(folder.Read("Errors.log"), "first entry\r\nother entry\r\n");
+        }
 }
 
 TEST(WriteTextFile, Utf8OrUtf16WithoutMark)
