@@ -29,7 +29,6 @@
 #include <QRegularExpressionValidator>
 #include <QSlider>
 #include <QStyledItemDelegate>
-#include <QTimeEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -98,7 +97,7 @@ STR_TIME_OF_DAY FromQTime(const QTime& time)
     return time.isValid() ? STR_TIME_OF_DAY{time.hour(), time.minute(), time.second()} : STR_TIME_OF_DAY{};
 }
 
-QTimeEdit* TimePicker(const char* name, QWidget* parent)
+CTimePicker* TimePicker(const char* name, QWidget* parent)
 {
     return Named(new CTimePicker(parent), name);
 }
@@ -623,7 +622,7 @@ private:
     QCheckBox* m_countScanned;
     QLineEdit* m_thresholdScanned;
     QCheckBox* m_atTime;
-    QTimeEdit* m_at;
+    CTimePicker* m_at;
     QCheckBox* m_afterHours;
     QLineEdit* m_thresholdHours;
 };
@@ -719,8 +718,7 @@ public:
         layout->addSpacing(8);
         layout->addWidget(new QLabel(tr("At this time:"), box));
         m_time = TimePicker("scheduledTime", box);
-        m_time->setFixedWidth(110);
-        layout->addWidget(m_time);
+        layout->addWidget(m_time, 0, Qt::AlignLeft);
         layout->addStretch();
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
@@ -751,7 +749,7 @@ private:
 
     QCheckBox* m_start;
     std::array<QCheckBox*, 7> m_days{};
-    QTimeEdit* m_time;
+    CTimePicker* m_time;
 };
 
 // --- Results: general -----------------------------------------------------------------------
