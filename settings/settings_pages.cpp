@@ -718,7 +718,17 @@ public:
         layout->addSpacing(8);
         layout->addWidget(new QLabel(tr("At this time:"), box));
         m_time = TimePicker("scheduledTime", box);
+        m_time->SetNoTimeText(tr("no time set"));
         layout->addWidget(m_time, 0, Qt::AlignLeft);
+        // Without a time (none stored, or one that cannot be read) the days start no scan.
+        m_noTime = Named(new QLabel(tr("No time is set: the days checked above start no scan until a time is "
+                                       "set here."),
+                                    box),
+                         "noScheduledTime");
+        m_noTime->setWordWrap(true);
+        layout->addWidget(m_noTime);
+        connect(m_time, &CTimePicker::timeChanged, m_noTime,
+                [this] { m_noTime->setVisible(!m_time->HasTime()); });
         layout->addStretch();
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
@@ -734,13 +744,15 @@ protected:
         m_start->setChecked(Page().m_bStartWithWindows);
         for (size_t i = 0; i < m_days.size(); ++i)
             m_days[i]->setChecked(Page().m_Days[i]);
-        m_time->setTime(ToQTime(Page().m_Time));
+        m_time->setTime(Page().m_bTimeSet ? ToQTime(Page().m_Time) : QTime());
+        m_noTime->setVisible(!m_time->HasTime());
     }
     void ReadValues() override
     {
         Page().m_bStartWithWindows = m_start->isChecked();
         for (size_t i = 0; i < m_days.size(); ++i)
             Page().m_Days[i] = m_days[i]->isChecked();
+        Page().m_bTimeSet = m_time->HasTime();
         Page().m_Time = FromQTime(m_time->time());
     }
 
@@ -750,6 +762,7 @@ private:
     QCheckBox* m_start;
     std::array<QCheckBox*, 7> m_days{};
     CTimePicker* m_time;
+    QLabel* m_noTime;
 };
 
 // --- Results: general -----------------------------------------------------------------------
