@@ -13,7 +13,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
   libgl-dev libxkbcommon-dev qt6-qpa-plugins qt6-svg-dev libx11-dev
   libxtst-dev x11-apps openbox
-  xdg-utils xvfb xauth fonts-dejavu-core fonts-wine fonts-liberation fonts-wqy-microhei locales
+  xdg-utils xvfb xauth fonts-dejavu-core fonts-wine fonts-liberation fonts-wqy-microhei
+  fonts-freefont-ttf fonts-lohit-telu fonts-lohit-knda locales
   unzip dbus-bin libglib2.0-bin libxml2-utils
   python3 nodejs
 )
