@@ -21,6 +21,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,9 +44,11 @@ protected:
         QApplication::processEvents();
         return window;
     }
-    void Store(const char16_t* name, uint32_t value)
+    // The value under each name, as a registry editor writes a dword.
+    void Store(std::initializer_list<const char16_t*> names, uint32_t value)
     {
-        theApp.m_Settings.SetInt(kSectionSettings, name, static_cast<int>(value));
+        for (const char16_t* name : names)
+            theApp.m_Settings.SetInt(kSectionSettings, name, static_cast<int>(value));
     }
     template <typename Widget>
     static Widget* Child(QWidget* parent, const char* name)
@@ -78,9 +81,7 @@ TEST_F(ShownSettingsTest, TheSlidersShowThePresetAndPrioritiesTheProgramRunsWith
 {
     for (const uint32_t stored : kStoredValues) {
         SCOPED_TRACE(stored);
-        Store(u"ScanningSpeed", stored);
-        Store(u"ProcessPriority", stored);
-        Store(u"ThreadsPriority", stored);
+        Store({u"ScanningSpeed", u"ProcessPriority", u"ThreadsPriority"}, stored);
         auto window = StartAndOpen(CategoryUnderTheHood);
         CSettingsPage* page = window->ShownPage();
 
@@ -106,14 +107,12 @@ TEST_F(ShownSettingsTest, TheAutoStopPageShowsTheCountsAndHoursAtWhichTheScanSto
 {
     for (const uint32_t stored : kStoredValues) {
         SCOPED_TRACE(stored);
-        Store(u"ThresholdDuplicates", stored);
-        Store(u"ThresholdScanned", stored);
-        Store(u"ThresholdHours", stored);
+        Store({u"ThresholdDuplicates", u"ThresholdScanned", u"ThresholdHours"}, stored);
         // The rules are on as a person or an older version writes them: the flags as texts, the
         // hours as a number.
         theApp.m_Settings.SetString(kSectionSettings, u"AutoStopCountDuplicates", u"1");
         theApp.m_Settings.SetString(kSectionSettings, u"AutoStopCountScanned", u"1");
-        Store(u"AutoStopAfterHours", 1);
+        Store({u"AutoStopAfterHours"}, 1);
         auto window = StartAndOpen(CategoryAutoStop);
         CSettingsPage* page = window->ShownPage();
         const STR_AUTO_STOP_RULES rules = AutoStopRulesOf(theApp);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,19 @@ void Show(CTimePicker& picker)
     QApplication::processEvents();
 }
 
+// For each time locale of the table, a picker on the screen holding 09:39:30.
+void InEveryTimeLocale(const std::function<void(CTimePicker& picker)>& test)
+{
+    for (const char* locale : kLocales) {
+        SCOPED_TRACE(locale);
+        const ScopedVariable timeLocale("LC_ALL", locale);
+        CTimePicker picker;
+        picker.setTime(QTime(9, 39, 30));
+        Show(picker);
+        test(picker);
+    }
+}
+
 } // namespace
 
 TEST(TimePicker, ShowsTheTimeAsTheProgramWritesItInTheTimeLocale)
@@ -115,12 +129,7 @@ TEST(TimePicker, ShowsTheTimeAsTheProgramWritesItInTheTimeLocale)
 
 TEST(TimePicker, AWholeTimeTypedInTheTimeLocaleSetsTheTime)
 {
-    for (const char* locale : kLocales) {
-        SCOPED_TRACE(locale);
-        const ScopedVariable timeLocale("LC_ALL", locale);
-        CTimePicker picker;
-        picker.setTime(QTime(9, 39, 30));
-        Show(picker);
+    InEveryTimeLocale([](CTimePicker& picker) {
         QLineEdit* edit = picker.findChild<QLineEdit*>();
         int changes = 0;
         QObject::connect(&picker, &CTimePicker::timeChanged, &picker, [&] { ++changes; });
@@ -144,18 +153,12 @@ TEST(TimePicker, AWholeTimeTypedInTheTimeLocaleSetsTheTime)
             EXPECT_EQ(picker.time(), QTime(16, 5, 0)) << typed;
             EXPECT_EQ(picker.text(), ProgramText(16, 5, 0)) << typed;
         }
-    }
+    });
 }
 
 TEST(TimePicker, TypedDigitsReplaceTheClickedFieldAndTheArrowsStepIt)
 {
-    for (const char* locale : kLocales) {
-        SCOPED_TRACE(locale);
-        const ScopedVariable timeLocale("LC_ALL", locale);
-        CTimePicker picker;
-        picker.setTime(QTime(9, 39, 30));
-        Show(picker);
-
+    InEveryTimeLocale([](CTimePicker& picker) {
         struct Case {
             STR_TIME_FIELD::Kind field;
             bool atEnd;  // the click falls behind the field's last character, else inside it
@@ -197,7 +200,7 @@ TEST(TimePicker, TypedDigitsReplaceTheClickedFieldAndTheArrowsStepIt)
         const STR_TIME_FIELD stepped = FieldOf(picker.time(), STR_TIME_FIELD::Minute);
         EXPECT_EQ(picker.findChild<QLineEdit*>()->selectedText(),
                   picker.text().mid(static_cast<int>(stepped.start), static_cast<int>(stepped.length)));
-    }
+    });
 }
 
 TEST(TimePicker, APickerWithoutATimeShowsItsNoteUntilOneIsSet)
