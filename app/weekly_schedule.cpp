@@ -1,7 +1,6 @@
 #include "app/weekly_schedule.h"
 
 #include "engine/prvx_app.h"
-#include "system/settings_keys.h"
 
 namespace {
 
@@ -20,15 +19,7 @@ STR_WEEKLY_SCHEDULE ReadWeeklySchedule(const CPrvxApp& app)
     STR_WEEKLY_SCHEDULE schedule;
     schedule.days = {app.m_bSunday,   app.m_bMonday, app.m_bTuesday, app.m_bWednesday,
                      app.m_bThursday, app.m_bFriday, app.m_bSaturday};
-    const std::u16string text = ReadSettingText(app.m_Settings, kSectionSettings, u"ScheduledTime");
-    COleDateTime parsed;
-    if (text.empty() || !parsed.ParseDateTime(text)) {
-        schedule.time.SetStatus(COleDateTime::invalid);
-        return schedule;
-    }
-    // A time of day alone, as the mirror keeps it.
-    if (!schedule.time.SetDateTime(1899, 12, 30, parsed.GetHour(), parsed.GetMinute(), parsed.GetSecond()))
-        schedule.time.SetStatus(COleDateTime::invalid);
+    schedule.time = app.m_ScheduledTime;
     return schedule;
 }
 

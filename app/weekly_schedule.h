@@ -17,9 +17,8 @@ struct STR_WEEKLY_SCHEDULE {
     COleDateTime time;
 };
 
-// The schedule of the settings: the weekday flags of the mirror and the time of day as stored.
-// The mirror turns a missing or unreadable time into the time of start-up, which is right for
-// showing it but no time the user chose, so the stored text decides here.
+// The schedule of the settings mirror, which the schedule page shows: the weekday flags and the
+// time of day (none when the stored time is missing or cannot be read).
 STR_WEEKLY_SCHEDULE ReadWeeklySchedule(const CPrvxApp& app);
 
 // True when the moment lies on a checked weekday and in the scheduled hour and minute; the

@@ -20,6 +20,12 @@ struct STR_AUTO_STOP_RULES {
     int32_t m_nThresholdHours = 10;
 };
 
+class CPrvxApp;
+
+// The rules of the application's settings mirror, which the scan follows and the auto-stop page
+// shows.
+STR_AUTO_STOP_RULES AutoStopRulesOf(const CPrvxApp& app);
+
 // Which rule matches, tried in this order.
 enum AutoStopRule : int32_t {
     AutoStopNone = 0,

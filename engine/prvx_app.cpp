@@ -11,6 +11,7 @@
 #include "text/native_path.h"
 
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <system_error>
 #include <type_traits>
@@ -25,11 +26,26 @@ namespace {
 using MirrorMember = std::variant<int16_t CPrvxApp::*, int32_t CPrvxApp::*, bool CPrvxApp::*,
                                   std::u16string CPrvxApp::*, COleDateTime CPrvxApp::*>;
 
+// What a time of day that is missing or cannot be read becomes.
+enum class UnreadTime {
+    Now,    // the moment of start-up
+    None,   // no time at all: whatever the time drives does nothing until one is set
+};
+
 struct MirrorBinding {
     const char16_t* section;
     const char16_t* name;
     MirrorMember member;
+    // Numbers: the values the program has a meaning for. Every reader (the pages, the main
+    // dialog, the scan) takes the mirror's value, so a stored value outside them (damaged, or
+    // written by hand) reads as the setting's default, as a missing one does, and is shown as
+    // what it does.
+    int lowest = 0;
+    int highest = 1;
+    UnreadTime unreadTime = UnreadTime::Now;
 };
+
+constexpr int kLargestCount = std::numeric_limits<int32_t>::max();
 
 // The mirrored settings in the order start-up reads them.
 const std::vector<MirrorBinding>& MirrorBindings()
@@ -38,35 +54,35 @@ const std::vector<MirrorBinding>& MirrorBindings()
     const char16_t* r = kSectionResults;
     using A = CPrvxApp;
     static const std::vector<MirrorBinding> bindings = {
-        {s, u"HeadersCompare", &A::m_nHeadersCompare},
-        {s, u"HeaderCriteria", &A::m_nHeaderCriteria},
+        {s, u"HeadersCompare", &A::m_nHeadersCompare, 0, 3},
+        {s, u"HeaderCriteria", &A::m_nHeaderCriteria, 0, 2},
         {s, u"TrimTextLeading", &A::m_bTrimTextLeading},
         {s, u"TrimTextTrailing", &A::m_bTrimTextTrailing},
-        {s, u"TextPartsCompare", &A::m_nTextPartsCompare},
-        {s, u"AlternativeCriteriaLight", &A::m_nAlternativeCriteriaLight},
-        {s, u"AttachmentsCompare", &A::m_nAttachmentsCompare},
-        {s, u"AttachmentCriteria", &A::m_nAttachmentCriteria},
+        {s, u"TextPartsCompare", &A::m_nTextPartsCompare, 0, 2},
+        {s, u"AlternativeCriteriaLight", &A::m_nAlternativeCriteriaLight, 0, 1},
+        {s, u"AttachmentsCompare", &A::m_nAttachmentsCompare, 0, 3},
+        {s, u"AttachmentCriteria", &A::m_nAttachmentCriteria, 0, 2},
         {s, u"OriginalsHigherPriority", &A::m_bOriginalsHigherPriority},
         {s, u"OriginalsUnreadStatus", &A::m_bOriginalsUnreadStatus},
         {s, u"OriginalsFlagged", &A::m_bOriginalsFlagged},
-        {s, u"AutoStop", &A::m_nAutoStop},
+        {s, u"AutoStop", &A::m_nAutoStop, 0, 1},
         {s, u"AutoStopCountDuplicates", &A::m_bAutoStopCountDuplicates},
-        {s, u"ThresholdDuplicates", &A::m_nThresholdDuplicates},
+        {s, u"ThresholdDuplicates", &A::m_nThresholdDuplicates, 0, kLargestCount},
         {s, u"AutoStopCountScanned", &A::m_bAutoStopCountScanned},
-        {s, u"ThresholdScanned", &A::m_nThresholdScanned},
+        {s, u"ThresholdScanned", &A::m_nThresholdScanned, 0, kLargestCount},
         {s, u"AutoStopTime", &A::m_bAutoStopTime},
         {s, u"AutoStopAt", &A::m_AutoStopAt},
-        {s, u"AutoStopAfterHours", &A::m_nAutoStopAfterHours},
-        {s, u"ThresholdHours", &A::m_nThresholdHours},
-        {s, u"Method", &A::m_nMethod},
+        {s, u"AutoStopAfterHours", &A::m_nAutoStopAfterHours, 0, 1},
+        {s, u"ThresholdHours", &A::m_nThresholdHours, 0, kLargestCount},
+        {s, u"Method", &A::m_nMethod, 0, 1},
         {s, u"CrossFoldersComparison", &A::m_bCrossFoldersComparison},
         {r, u"DisplayOriginals", &A::m_bDisplayOriginals},
         {r, u"AllowMarkOriginals", &A::m_bAllowMarkOriginals},
         {r, u"GroupByOriginals", &A::m_bGroupByOriginals},
         {r, u"FontName", &A::m_strResultsFontName},
-        {s, u"ProcessPriority", &A::m_nProcessPriority},
-        {s, u"ThreadsPriority", &A::m_nThreadsPriority},
-        {s, u"ScanningSpeed", &A::m_nScanningSpeed},
+        {s, u"ProcessPriority", &A::m_nProcessPriority, 0, 2},
+        {s, u"ThreadsPriority", &A::m_nThreadsPriority, 0, 4},
+        {s, u"ScanningSpeed", &A::m_nScanningSpeed, 0, 4},
         {s, u"StartWithWindows", &A::m_bStartWithWindows},
         {s, u"Monday", &A::m_bMonday},
         {s, u"Tuesday", &A::m_bTuesday},
@@ -75,7 +91,8 @@ const std::vector<MirrorBinding>& MirrorBindings()
         {s, u"Friday", &A::m_bFriday},
         {s, u"Saturday", &A::m_bSaturday},
         {s, u"Sunday", &A::m_bSunday},
-        {s, u"ScheduledTime", &A::m_ScheduledTime},
+        // A scheduled scan starts only at a time the user chose: the page shows that none is set.
+        {s, u"ScheduledTime", &A::m_ScheduledTime, 0, 1, UnreadTime::None},
         {s, u"StartupCheckUpdates", &A::m_bStartupCheckUpdates},
         {s, u"DisplayExtraWarnings", &A::m_bDisplayExtraWarnings},
         {s, u"ScanInTheBackground", &A::m_bScanInTheBackground},
@@ -84,13 +101,13 @@ const std::vector<MirrorBinding>& MirrorBindings()
 }
 
 // Calls the action with each mirrored setting's catalogue entry (whose default it holds) and
-// its member.
+// its binding.
 template <typename Action>
 void ForEachMirrorSetting(Action action)
 {
     for (const MirrorBinding& binding : MirrorBindings())
         if (const SettingKey* key = FindSettingKey(binding.section, binding.name))
-            action(*key, binding.member);
+            action(*key, binding);
 }
 
 // Sets the member from a number of the store (sign-extended for 16-bit keys) or a text.
@@ -104,9 +121,17 @@ struct AssignNumber {
     void operator()(COleDateTime CPrvxApp::*) const {}
 };
 
-// A time of day alone (on the zero date); the current date and time when the text is empty or
-// is no time.
-COleDateTime TimeOfDayOrNow(const std::u16string& text)
+// No time of day: invalid, so that its hour and minute (-1) match no moment.
+COleDateTime NoTimeOfDay()
+{
+    COleDateTime none;
+    none.SetStatus(COleDateTime::invalid);
+    return none;
+}
+
+// A time of day alone (on the zero date); when the text is empty or is no time, the current
+// date and time or no time, as the setting says.
+COleDateTime TimeOfDayOr(const std::u16string& text, UnreadTime unread)
 {
     COleDateTime parsed;
     if (!text.empty() && parsed.ParseDateTime(text))
@@ -115,7 +140,13 @@ COleDateTime TimeOfDayOrNow(const std::u16string& text)
         if (timeOnly.SetDateTime(1899, 12, 30, parsed.GetHour(), parsed.GetMinute(), parsed.GetSecond()))
             return timeOnly;
     }
-    return COleDateTime::GetCurrentTime();
+    return unread == UnreadTime::None ? NoTimeOfDay() : COleDateTime::GetCurrentTime();
+}
+
+// The stored number when the setting means something by it, else the setting's default.
+int WithinRange(int stored, const SettingKey& key, const MirrorBinding& binding)
+{
+    return stored >= binding.lowest && stored <= binding.highest ? stored : key.defaultNumber;
 }
 
 std::u16string TimeOfDayText(const COleDateTime& time)
@@ -238,29 +269,39 @@ bool CPrvxApp::MakeDataFolder() const
 
 void CPrvxApp::SetMirrorDefaults()
 {
-    ForEachMirrorSetting([this](const SettingKey& key, const MirrorMember& member) {
-        if (auto text = std::get_if<std::u16string CPrvxApp::*>(&member))
+    ForEachMirrorSetting([this](const SettingKey& key, const MirrorBinding& binding) {
+        if (auto text = std::get_if<std::u16string CPrvxApp::*>(&binding.member))
             this->**text = key.defaultText;
-        else
-            std::visit(AssignNumber{*this, key.defaultNumber}, member);
+        else if (auto time = std::get_if<COleDateTime CPrvxApp::*>(&binding.member)) {
+            if (binding.unreadTime == UnreadTime::None)
+                this->**time = NoTimeOfDay();
+        } else
+            std::visit(AssignNumber{*this, key.defaultNumber}, binding.member);
     });
 }
 
 void CPrvxApp::ReadSettingsMirror()
 {
-    ForEachMirrorSetting([this](const SettingKey& key, const MirrorMember& member) {
-        if (auto text = std::get_if<std::u16string CPrvxApp::*>(&member))
+    ForEachMirrorSetting([this](const SettingKey& key, const MirrorBinding& binding) {
+        if (auto text = std::get_if<std::u16string CPrvxApp::*>(&binding.member))
             this->**text = ReadSettingText(m_Settings, key);
-        else if (auto time = std::get_if<COleDateTime CPrvxApp::*>(&member))
-            this->**time = TimeOfDayOrNow(ReadSettingText(m_Settings, key));
+        else if (auto time = std::get_if<COleDateTime CPrvxApp::*>(&binding.member))
+            this->**time = TimeOfDayOr(ReadSettingText(m_Settings, key), binding.unreadTime);
         else
-            std::visit(AssignNumber{*this, ReadSettingNumber(m_Settings, key)}, member);
+            std::visit(AssignNumber{*this, WithinRange(ReadSettingNumber(m_Settings, key), key, binding)},
+                       binding.member);
     });
+    // A count rule with nothing to count up to is off, as the auto-stop page stores it: the page
+    // shows it so, and no scan stops at its first message by it.
+    m_bAutoStopCountDuplicates = m_bAutoStopCountDuplicates && m_nThresholdDuplicates != 0;
+    m_bAutoStopCountScanned = m_bAutoStopCountScanned && m_nThresholdScanned != 0;
+    if (m_nThresholdHours == 0)
+        m_nAutoStopAfterHours = 0;
 }
 
 void CPrvxApp::WriteSettingsMirror() const
 {
-    ForEachMirrorSetting([this](const SettingKey& key, const MirrorMember& member) {
+    ForEachMirrorSetting([this](const SettingKey& key, const MirrorBinding& binding) {
         std::visit(
             [&](auto field) {
                 using Value = std::remove_cvref_t<decltype(this->*field)>;
@@ -271,7 +312,7 @@ void CPrvxApp::WriteSettingsMirror() const
                 else
                     WriteSettingNumber(m_Settings, key, static_cast<int>(this->*field));
             },
-            member);
+            binding.member);
     });
 }
 

@@ -48,11 +48,14 @@ public:
 
     // --- Settings mirror --------------------------------------------------------------------
 
-    // Every mirrored setting set to its default, as an empty store reads; the two times stay
-    // as they are.
+    // Every mirrored setting set to its default, as an empty store reads: no scheduled time;
+    // the time of the auto-stop rule stays as it is.
     void SetMirrorDefaults();
-    // Reads every mirrored setting from m_Settings with its default. A time of day that is
-    // missing or cannot be read becomes the current date and time.
+    // Reads every mirrored setting from m_Settings with its default: the one reading that every
+    // page, the scan and the schedule take. A number outside the values the program has a meaning
+    // for reads as the default, as a missing one does; a count rule without a count to reach is
+    // off. A time of day that is missing or cannot be read becomes the current date and time
+    // (AutoStopAt) or no time (ScheduledTime: the schedule starts no scan without one).
     void ReadSettingsMirror();
     // Writes every mirrored setting back to m_Settings; times as their time of day.
     void WriteSettingsMirror() const;

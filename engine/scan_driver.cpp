@@ -142,16 +142,7 @@ bool CScanDriver::IsPauseRequested()
 
 void CScanDriver::CheckAutoStop()
 {
-    STR_AUTO_STOP_RULES rules;
-    rules.m_nAutoStop = theApp.m_nAutoStop;
-    rules.m_bAutoStopCountDuplicates = theApp.m_bAutoStopCountDuplicates;
-    rules.m_nThresholdDuplicates = theApp.m_nThresholdDuplicates;
-    rules.m_bAutoStopCountScanned = theApp.m_bAutoStopCountScanned;
-    rules.m_nThresholdScanned = theApp.m_nThresholdScanned;
-    rules.m_bAutoStopTime = theApp.m_bAutoStopTime;
-    rules.m_AutoStopAt = theApp.m_AutoStopAt;
-    rules.m_nAutoStopAfterHours = theApp.m_nAutoStopAfterHours;
-    rules.m_nThresholdHours = theApp.m_nThresholdHours;
+    const STR_AUTO_STOP_RULES rules = AutoStopRulesOf(theApp);
     // The clock and the hour count are asked only for the rules that read them.
     const COleDateTime now = rules.m_bAutoStopTime ? m_host.Now() : COleDateTime();
     const int32_t hours = rules.m_nAutoStopAfterHours == 1 ? m_host.ElapsedHours() : 0;

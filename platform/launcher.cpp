@@ -1,5 +1,7 @@
 #include "platform/launcher.h"
 
+#include "text/own_environment.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -7,8 +9,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -86,7 +86,13 @@ private:
              posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputFile->c_str(), O_RDONLY | O_NOCTTY, 0) == 0) &&
             (!quiet || posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY | O_NOCTTY, 0) == 0) &&
             posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0;
-        const bool started = opened && posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+        // The environment the user started this program with, less what it set for itself.
+        const std::vector<std::string> environment = EnvironmentForChildren();
+        std::vector<char*> entries;
+        entries.reserve(environment.size() + 1);
+        for (const auto& e : environment) entries.push_back(const_cast<char*>(e.c_str()));
+        entries.push_back(nullptr);
+        const bool started = opened && posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), entries.data()) == 0;
         posix_spawn_file_actions_destroy(&actions);
         return started ? pid : 0;
     }

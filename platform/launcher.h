@@ -1,7 +1,8 @@
 // Starting other programs: the stand-in for ShellExecute, WinExec and Simple MAPI's hand-over
 // to the mail program. Programs are always started with an argument vector, never through a
 // shell, so no text handed over can change what runs. Every program is started here: a child
-// sees standard input, output and error, and no other descriptor of this process.
+// sees standard input, output and error, and no other descriptor of this process, and the
+// environment the user started this program with (text/own_environment.h).
 #pragma once
 
 #include <chrono>

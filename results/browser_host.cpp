@@ -3,6 +3,7 @@
 #include "platform/launcher.h"
 #include "results/control_site.h"
 #include "system/procquery.h"
+#include "text/own_environment.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -424,9 +425,10 @@ void PreparePreviewEngine()
     if (done)
         return;
     done = true;
-    // The engine's sandbox cannot run as root; everyone else keeps it.
+    // The engine's sandbox cannot run as root; everyone else keeps it. The switch is the preview's
+    // own: a browser this program starts keeps its sandbox.
     if (::geteuid() == 0)
-        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+        SetOwnEnvironmentVariable("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QWebEngineUrlScheme scheme(kPreviewScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme);

@@ -938,11 +938,13 @@ void FormResults::SetStatusText(const std::u16string& text)
     m_statusBar->SetPaneText(0, text);
 }
 
-void FormResults::ActionsEnded()
+void FormResults::ActionsEnded(size_t acted, bool marking)
 {
     if (m_host.CommitChanges)
         m_host.CommitChanges();
-    ShowReady();
+    // The rows stay in the list, struck through or read: the line says what was done.
+    m_statusBar->SetPaneText(0, ActionResultText(acted, marking));
+    m_statusBar->SetPaneIcon(0, QIcon());
 }
 
 void FormResults::ActionsRefused(size_t refused, size_t asked, bool marking)

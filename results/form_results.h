@@ -101,7 +101,7 @@ class FormResults final : public QMainWindow, private IResultsActions
     int32_t DeleteMessage(const STR_FILE_ITEM& item) override;
     void RefuseOriginal(const STR_FILE_ITEM& item, bool marking) override;
     void ActionProgress(size_t done, size_t total, bool marking) override;
-    void ActionsEnded() override;
+    void ActionsEnded(size_t acted, bool marking) override;
     void ActionsRefused(size_t refused, size_t asked, bool marking) override;
     // A warning box over this window.
     void ShowWarning(const std::u16string& text, const std::u16string& details);

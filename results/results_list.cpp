@@ -764,7 +764,7 @@ void CResultsList::ApplyToSelection(int32_t command, IResultsActions& actions, b
             actions.ActionProgress(++done, chosen.size(), marking);
     }
     if (marking || deleting) {
-        actions.ActionsEnded();
+        actions.ActionsEnded(asked - refused, marking);
         if (refused != 0)
             actions.ActionsRefused(refused, asked, marking);
     }
@@ -832,6 +832,14 @@ std::u16string ActionProgressText(size_t done, size_t total, bool marking)
     return std::u16string(marking ? u"Marking messages... " : u"Deleting messages... ") +
            ULongToText(static_cast<unsigned long>(done)) + u" of " + ULongToText(static_cast<unsigned long>(total)) +
            u".";
+}
+
+std::u16string ActionResultText(size_t acted, bool marking)
+{
+    const std::u16string done = marking ? u" marked as read." : u" deleted.";
+    if (acted == 0)
+        return u"No message" + done;
+    return ULongToText(static_cast<unsigned long>(acted)) + (acted == 1 ? u" message" : u" messages") + done;
 }
 
 std::u16string CResultsList::StatusText() const

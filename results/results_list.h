@@ -50,8 +50,9 @@ public:
     virtual void RefuseOriginal(const STR_FILE_ITEM& item, bool marking) = 0;
     // After each row of a Mark or Delete: how many of the selected rows are done, of how many.
     virtual void ActionProgress(size_t /*done*/, size_t /*total*/, bool /*marking*/) {}
-    // A Mark or Delete has ended: the store writes what it may still hold back.
-    virtual void ActionsEnded() {}
+    // A Mark or Delete has ended, having marked or deleted that many messages: the store writes
+    // what it may still hold back.
+    virtual void ActionsEnded(size_t /*acted*/, bool /*marking*/) {}
     // After ActionsEnded, when the store refused some of the rows it was asked about (they stay
     // as they were): how many of how many asked.
     virtual void ActionsRefused(size_t /*refused*/, size_t /*asked*/, bool /*marking*/) {}
@@ -62,6 +63,10 @@ protected:
 
 // The status text of a running Mark or Delete: "Deleting messages... 120 of 2000." (or "Marking").
 std::u16string ActionProgressText(size_t done, size_t total, bool marking);
+
+// The status text after a Mark or Delete: how many messages it deleted or marked as read
+// ("35 messages deleted.", "No message marked as read.").
+std::u16string ActionResultText(size_t acted, bool marking);
 
 // The box's text after a Mark or Delete of which the store refused some rows; the reasons are in
 // the error log.

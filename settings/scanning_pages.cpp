@@ -45,7 +45,7 @@ std::u16string UnsignedText(int32_t value)
     return std::u16string(digits.begin(), digits.end());
 }
 
-// The stored positions are clamped to the slider's range, as the slider itself shows them.
+// A slider's position within its range.
 int Clamp(int value, int maximum)
 {
     return std::clamp(value, 0, maximum);
@@ -134,9 +134,10 @@ CUnderTheHoodPageLogic::CUnderTheHoodPageLogic(CPrvxApp& app)
 
 void CUnderTheHoodPageLogic::Load()
 {
-    m_nProcessPriority = Clamp(m_app.m_nProcessPriority, kMaxProcessPriority);
-    m_nThreadsPriority = Clamp(m_app.m_nThreadsPriority, kMaxThreadsPriority);
-    m_nScanningSpeed = Clamp(m_app.m_nScanningSpeed, kMaxScanningSpeed);
+    // The mirror holds each within its range, the value the program acts on.
+    m_nProcessPriority = m_app.m_nProcessPriority;
+    m_nThreadsPriority = m_app.m_nThreadsPriority;
+    m_nScanningSpeed = m_app.m_nScanningSpeed;
 }
 
 bool CUnderTheHoodPageLogic::Store()
@@ -182,6 +183,7 @@ void CSchedulePageLogic::Load()
     m_bStartWithWindows = m_app.m_bStartWithWindows;
     for (size_t i = 0; i < m_Days.size(); ++i)
         m_Days[i] = m_app.*kDayMembers[i];
+    m_bTimeSet = m_app.m_ScheduledTime.GetStatus() == COleDateTime::valid;
     m_Time = TimeOf(m_app.m_ScheduledTime);
 }
 
@@ -199,8 +201,10 @@ bool CSchedulePageLogic::Store()
         m_app.*kDayMembers[i] = m_Days[i];
         WriteSettingNumber(settings, kSectionSettings, kWeekdayKeys[i], m_Days[i]);
     }
-    m_app.m_ScheduledTime = DateTimeOf(m_Time);
-    WriteSettingText(settings, kSectionSettings, u"ScheduledTime", SettingText(m_Time));
+    if (m_bTimeSet) {
+        m_app.m_ScheduledTime = DateTimeOf(m_Time);
+        WriteSettingText(settings, kSectionSettings, u"ScheduledTime", SettingText(m_Time));
+    }
     return true;
 }
 

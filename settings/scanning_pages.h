@@ -75,6 +75,9 @@ public:
 
     bool m_bStartWithWindows = false;
     std::array<bool, 7> m_Days{};
+    // The time of the weekly scan; without one (none stored, or one that cannot be read) the
+    // days start no scan, and applying the page stores none.
+    bool m_bTimeSet = false;
     STR_TIME_OF_DAY m_Time;
 
 protected:

@@ -1,5 +1,7 @@
 #include "settings/settings_page.h"
 
+#include "controls/time_picker.h"
+
 #include "engine/prvx_app.h"
 
 #include <QAbstractButton>
@@ -7,7 +9,6 @@
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QSlider>
-#include <QTimeEdit>
 
 CSettingsPage::CSettingsPage(std::unique_ptr<CSettingsPageLogic> logic, QWidget* parent)
     : QWidget(parent), m_pLogic(std::move(logic))
@@ -73,9 +74,9 @@ void CSettingsPage::Watch(QSlider* slider)
     connect(slider, &QSlider::valueChanged, this, [this] { Touched(); });
 }
 
-void CSettingsPage::Watch(QTimeEdit* edit)
+void CSettingsPage::Watch(CTimePicker* picker)
 {
-    connect(edit, &QTimeEdit::timeChanged, this, [this] { Touched(); });
+    connect(picker, &CTimePicker::timeChanged, this, [this] { Touched(); });
 }
 
 void CSettingsPage::Watch(QComboBox* combo)

@@ -15,7 +15,7 @@ class QAbstractButton;
 class QComboBox;
 class QLineEdit;
 class QSlider;
-class QTimeEdit;
+class CTimePicker;
 
 class CSettingsPage : public QWidget {
     Q_OBJECT
@@ -51,7 +51,7 @@ protected:
     void Watch(QAbstractButton* button);
     void Watch(QLineEdit* edit);
     void Watch(QSlider* slider);
-    void Watch(QTimeEdit* edit);
+    void Watch(CTimePicker* picker);
     void Watch(QComboBox* combo);
 
     void showEvent(QShowEvent* event) override;

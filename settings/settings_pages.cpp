@@ -29,7 +29,6 @@
 #include <QRegularExpressionValidator>
 #include <QSlider>
 #include <QStyledItemDelegate>
-#include <QTimeEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -98,7 +97,7 @@ STR_TIME_OF_DAY FromQTime(const QTime& time)
     return time.isValid() ? STR_TIME_OF_DAY{time.hour(), time.minute(), time.second()} : STR_TIME_OF_DAY{};
 }
 
-QTimeEdit* TimePicker(const char* name, QWidget* parent)
+CTimePicker* TimePicker(const char* name, QWidget* parent)
 {
     return Named(new CTimePicker(parent), name);
 }
@@ -623,7 +622,7 @@ private:
     QCheckBox* m_countScanned;
     QLineEdit* m_thresholdScanned;
     QCheckBox* m_atTime;
-    QTimeEdit* m_at;
+    CTimePicker* m_at;
     QCheckBox* m_afterHours;
     QLineEdit* m_thresholdHours;
 };
@@ -719,8 +718,17 @@ public:
         layout->addSpacing(8);
         layout->addWidget(new QLabel(tr("At this time:"), box));
         m_time = TimePicker("scheduledTime", box);
-        m_time->setFixedWidth(110);
-        layout->addWidget(m_time);
+        m_time->SetNoTimeText(tr("no time set"));
+        layout->addWidget(m_time, 0, Qt::AlignLeft);
+        // Without a time (none stored, or one that cannot be read) the days start no scan.
+        m_noTime = Named(new QLabel(tr("No time is set: the days checked above start no scan until a time is "
+                                       "set here."),
+                                    box),
+                         "noScheduledTime");
+        m_noTime->setWordWrap(true);
+        layout->addWidget(m_noTime);
+        connect(m_time, &CTimePicker::timeChanged, m_noTime,
+                [this] { m_noTime->setVisible(!m_time->HasTime()); });
         layout->addStretch();
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
@@ -736,13 +744,15 @@ protected:
         m_start->setChecked(Page().m_bStartWithWindows);
         for (size_t i = 0; i < m_days.size(); ++i)
             m_days[i]->setChecked(Page().m_Days[i]);
-        m_time->setTime(ToQTime(Page().m_Time));
+        m_time->setTime(Page().m_bTimeSet ? ToQTime(Page().m_Time) : QTime());
+        m_noTime->setVisible(!m_time->HasTime());
     }
     void ReadValues() override
     {
         Page().m_bStartWithWindows = m_start->isChecked();
         for (size_t i = 0; i < m_days.size(); ++i)
             Page().m_Days[i] = m_days[i]->isChecked();
+        Page().m_bTimeSet = m_time->HasTime();
         Page().m_Time = FromQTime(m_time->time());
     }
 
@@ -751,7 +761,8 @@ private:
 
     QCheckBox* m_start;
     std::array<QCheckBox*, 7> m_days{};
-    QTimeEdit* m_time;
+    CTimePicker* m_time;
+    QLabel* m_noTime;
 };
 
 // --- Results: general -----------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The current time value, low 32 bits.
 int32_t GetCurrentTimeValue();
@@ -80,6 +81,19 @@ void OleDateTimeToDateTimeText(const COleDateTime& date, std::u16string& text, b
 // "2:30:05 PM"): what every time a window or "Errors.log" shows is written with. Empty for an
 // invalid or null value.
 std::u16string TimeOfDayText(const COleDateTime& time);
+// Where a field of a TimeOfDayText stands in it (in UTF-16 units).
+struct STR_TIME_FIELD {
+    enum Kind { Hour, Minute, Second, DayPeriod } kind = Hour;  // DayPeriod: AM or PM, or its like
+    size_t start = 0;
+    size_t length = 0;
+};
+// TimeOfDayText of the time, with where its hour, minute, second and day period stand in it, in
+// the text's order (none when they cannot be told).
+std::u16string TimeOfDayTextWithFields(const COleDateTime& time, std::vector<STR_TIME_FIELD>& fields);
+// Reads a time of day written as TimeOfDayText writes it in the locale of the user's time
+// settings, with or without its seconds, blanks around it allowed; its digits may be those of
+// any script, as a person types them. False, with the fields untouched, for any other text.
+bool ParseTimeOfDayText(const std::u16string& text, int& hour, int& minute, int& second);
 // The short date of a date and time in the same locale, the date beside a TimeOfDayText ("16/12/2026",
 // "12/16/2026"). Empty for an invalid or null value.
 std::u16string LocalDateText(const COleDateTime& time);

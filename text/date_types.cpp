@@ -1,5 +1,7 @@
 #include "text/date_types.h"
 
+#include "text/own_environment.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -138,8 +140,10 @@ std::tm MakeFields(int year, int month, int day, int hour, int minute, int secon
 
 void ReadLocalTimeZoneOnce()
 {
+    // Read once from the system's zone file, not looked up again at every conversion; the programs
+    // this one starts get no TZ of its making.
     if (std::getenv("TZ") == nullptr)
-        ::setenv("TZ", ":/etc/localtime", 0);
+        SetOwnEnvironmentVariable("TZ", ":/etc/localtime");
     ::tzset();
 }
 

@@ -4,9 +4,11 @@
 
 #include <unicode/dtfmtsym.h>
 #include <unicode/dtptngen.h>
+#include <unicode/fpositer.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
+#include <unicode/uchar.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -457,18 +459,23 @@ bool LocaleDatePattern(LocaleDateForm form, std::u16string& pattern, bool& grego
 
 namespace {
 
-// Reads the whole text (blanks around it allowed) with the pattern of the skeletons.
+// The date and time fields that a text gives when read whole with the pattern of the skeletons
+// (a date, a date and a time, or a time alone); false when it does not read so.
+struct ParsedFields {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
 bool ParseWithSkeletons(const icu::UnicodeString& text, const icu::Locale& locale, const char* dateSkeleton,
-                        const char* timeSkeleton, COleDateTime& date)
+                        const char* timeSkeleton, ParsedFields& fields)
 {
     icu::UnicodeString pattern;
-    if (!BestPattern(locale, dateSkeleton, pattern))
+    if (dateSkeleton && !BestPattern(locale, dateSkeleton, pattern))
         return false;
     if (timeSkeleton) {
         icu::UnicodeString timePattern;
         if (!BestPattern(locale, timeSkeleton, timePattern))
             return false;
-        pattern += icu::UnicodeString(u' ');
+        if (!pattern.isEmpty())
+            pattern += icu::UnicodeString(u' ');
         pattern += timePattern;
     }
     UErrorCode status = U_ZERO_ERROR;
@@ -480,40 +487,53 @@ bool ParseWithSkeletons(const icu::UnicodeString& text, const icu::Locale& local
     if (!calendar)
         return false;
     calendar->clear();
-    calendar->setLenient(false);  // no 31 February rolled into March
+    calendar->setLenient(false);  // no 31 February rolled into March, no minute 61
     icu::ParsePosition position(0);
     format.parse(text, *calendar, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != text.length())
         return false;
     status = U_ZERO_ERROR;
-    const int year = calendar->get(UCAL_EXTENDED_YEAR, status);
-    const int month = calendar->get(UCAL_MONTH, status) + 1;
-    const int day = calendar->get(UCAL_DATE, status);
-    const int hour = calendar->get(UCAL_HOUR_OF_DAY, status);
-    const int minute = calendar->get(UCAL_MINUTE, status);
-    const int second = calendar->get(UCAL_SECOND, status);
-    if (U_FAILURE(status))
+    fields.year = calendar->get(UCAL_EXTENDED_YEAR, status);
+    fields.month = calendar->get(UCAL_MONTH, status) + 1;
+    fields.day = calendar->get(UCAL_DATE, status);
+    fields.hour = calendar->get(UCAL_HOUR_OF_DAY, status);
+    fields.minute = calendar->get(UCAL_MINUTE, status);
+    fields.second = calendar->get(UCAL_SECOND, status);
+    return U_SUCCESS(status);
+}
+
+bool ParseWithSkeletons(const icu::UnicodeString& text, const icu::Locale& locale, const char* dateSkeleton,
+                        const char* timeSkeleton, COleDateTime& date)
+{
+    ParsedFields fields;
+    if (!ParseWithSkeletons(text, locale, dateSkeleton, timeSkeleton, fields))
         return false;
-    COleDateTime parsed(year, month, day, hour, minute, second);
+    COleDateTime parsed(fields.year, fields.month, fields.day, fields.hour, fields.minute, fields.second);
     if (parsed.GetStatus() != COleDateTime::valid)
         return false;
     date = parsed;
     return true;
 }
 
+// The text without the blanks and tabs around it; empty when nothing else is left.
+icu::UnicodeString TrimmedForParsing(const std::u16string& text)
+{
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && (text[first] == u' ' || text[first] == u'\t'))
+        ++first;
+    while (last > first && (text[last - 1] == u' ' || text[last - 1] == u'\t'))
+        --last;
+    return icu::UnicodeString(text.data() + first, static_cast<int32_t>(last - first));
+}
+
 // The text as a date, with or without a time, in the locale's numeric date pattern.
 bool ParseDateTimeIn(const std::u16string& text, const icu::Locale& locale, COleDateTime& date)
 {
     try {
-        size_t first = 0;
-        size_t last = text.size();
-        while (first < last && (text[first] == u' ' || text[first] == u'\t'))
-            ++first;
-        while (last > first && (text[last - 1] == u' ' || text[last - 1] == u'\t'))
-            --last;
-        if (first == last)
+        const icu::UnicodeString trimmed = TrimmedForParsing(text);
+        if (trimmed.isEmpty())
             return false;
-        const icu::UnicodeString trimmed(text.data() + first, static_cast<int32_t>(last - first));
         for (const char* timeSkeleton : {"jms", "jm", static_cast<const char*>(nullptr)}) {
             if (ParseWithSkeletons(trimmed, locale, "yMd", timeSkeleton, date))
                 return true;
@@ -534,4 +554,97 @@ bool ParseLocaleDateTime(const std::u16string& text, COleDateTime& date)
     // A text an earlier version wrote in the locale of the user's language.
     const icu::Locale& language = icu::Locale::getDefault();
     return std::strcmp(language.getName(), time.getName()) != 0 && ParseDateTimeIn(text, language, date);
+}
+
+bool ParseTimeOfDayText(const std::u16string& text, int& hour, int& minute, int& second)
+{
+    try {
+        // A person types the locale's digits, or those of the keyboard, or both: every decimal
+        // digit is read as the Latin one of its value, by the locale's pattern and day periods.
+        icu::UnicodeString latin;
+        const icu::UnicodeString trimmed = TrimmedForParsing(text);
+        for (int32_t i = 0; i < trimmed.length(); i = trimmed.moveIndex32(i, 1)) {
+            const UChar32 c = trimmed.char32At(i);
+            latin.append(u_charType(c) == U_DECIMAL_DIGIT_NUMBER ? static_cast<UChar32>(u'0' + u_charDigitValue(c))
+                                                                 : c);
+        }
+        if (latin.isEmpty())
+            return false;
+        icu::Locale locale = TimeLocale();
+        UErrorCode status = U_ZERO_ERROR;
+        locale.setKeywordValue("numbers", "latn", status);
+        if (U_FAILURE(status))
+            return false;
+        for (const char* skeleton : {SkeletonOf(LocaleDateForm::TimeWithSeconds), SkeletonOf(LocaleDateForm::Time)}) {
+            ParsedFields fields;
+            if (ParseWithSkeletons(latin, locale, nullptr, skeleton, fields) && fields.hour >= 0 &&
+                fields.hour < 24 && fields.minute >= 0 && fields.minute < 60 && fields.second >= 0 &&
+                fields.second < 60) {
+                hour = fields.hour;
+                minute = fields.minute;
+                second = fields.second;
+                return true;
+            }
+        }
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::u16string TimeOfDayTextWithFields(const COleDateTime& time, std::vector<STR_TIME_FIELD>& fields)
+{
+    fields.clear();
+    const std::u16string text = TimeOfDayText(time);
+    SYSTEMTIME systemTime;
+    FILETIME fileTime;
+    if (text.empty() || !time.GetAsSystemTime(systemTime) || !SystemTimeToFileTime(systemTime, fileTime))
+        return text;
+    try {
+        LocaleFormat* format = CachedFormat(TimeLocale(), SkeletonOf(LocaleDateForm::TimeWithSeconds));
+        if (format == nullptr)
+            return text;
+        const auto milliseconds = static_cast<double>(
+            (static_cast<int64_t>(FileTimeToCount(fileTime)) - static_cast<int64_t>(kFileTimeEpochOffset)) / 10000);
+        icu::UnicodeString written;
+        icu::FieldPositionIterator positions;
+        UErrorCode status = U_ZERO_ERROR;
+        format->icu->format(milliseconds, written, &positions, status);
+        // The places are those of the very text shown.
+        if (U_FAILURE(status) ||
+            std::u16string_view(reinterpret_cast<const char16_t*>(written.getBuffer()),
+                                static_cast<size_t>(written.length())) != text)
+            return text;
+        icu::FieldPosition position;
+        while (positions.next(position)) {
+            STR_TIME_FIELD field;
+            switch (position.getField()) {
+            case UDAT_HOUR_OF_DAY0_FIELD:
+            case UDAT_HOUR_OF_DAY1_FIELD:
+            case UDAT_HOUR0_FIELD:
+            case UDAT_HOUR1_FIELD:
+                field.kind = STR_TIME_FIELD::Hour;
+                break;
+            case UDAT_MINUTE_FIELD:
+                field.kind = STR_TIME_FIELD::Minute;
+                break;
+            case UDAT_SECOND_FIELD:
+                field.kind = STR_TIME_FIELD::Second;
+                break;
+            case UDAT_AM_PM_FIELD:
+            case UDAT_AM_PM_MIDNIGHT_NOON_FIELD:
+            case UDAT_FLEXIBLE_DAY_PERIOD_FIELD:
+                field.kind = STR_TIME_FIELD::DayPeriod;
+                break;
+            default:
+                continue;
+            }
+            field.start = static_cast<size_t>(position.getBeginIndex());
+            field.length = static_cast<size_t>(position.getEndIndex() - position.getBeginIndex());
+            fields.push_back(field);
+        }
+    } catch (const std::exception&) {
+        fields.clear();
+    }
+    return text;
 }

@@ -11,9 +11,11 @@
 #include "support/scratchroot.h"
 #include "system/mailsend.h"
 #include "system/shell_helpers.h"
+#include "support/run_program.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
@@ -125,4 +127,38 @@ TEST(ChildDescriptors, EveryStartedProgramSeesOnlyStandardInputOutputAndError)
         EXPECT_EQ(scratch.Read("descriptors.txt"), "0 1 2");
     }
     ResetAppState();
+}
+
+// What a started program gets of this one's environment: what the user started it with. The
+// program reads the time zone from the system's file when the user named none, and runs its
+// preview's engine without the sandbox when it runs as root; neither setting reaches a browser,
+// a file manager or the mail program it starts, and a value the user gave reaches them unchanged.
+// Each case is a program started afresh with the user's environment, which prepares itself as the
+// program does at its start and then starts a child that lists the two variables.
+TEST(ChildEnvironment, EveryStartedProgramGetsTheEnvironmentTheUserStartedTheProgramWith)
+{
+    ScratchFolder scratch;
+    const std::string list = scratch.Native("variables.txt");
+    const ScopedVariable told("PRVX_DESCRIPTOR_LIST", list);
+    const ScopedVariable listed("PRVX_LISTED_VARIABLES", "TZ,QTWEBENGINE_DISABLE_SANDBOX");
+    struct Case {
+        const char* zone;    // the user's TZ, or none
+        const char* sandbox; // the user's QTWEBENGINE_DISABLE_SANDBOX, or none
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "TZ\nQTWEBENGINE_DISABLE_SANDBOX"},
+        {"Europe/Berlin", "0", "TZ=Europe/Berlin\nQTWEBENGINE_DISABLE_SANDBOX=0"},
+        {"", "1", "TZ=\nQTWEBENGINE_DISABLE_SANDBOX=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const ScopedVariable zone("TZ", c.zone);
+        const ScopedVariable sandbox("QTWEBENGINE_DISABLE_SANDBOX", c.sandbox);
+        fs::remove(list);
+        std::string output;
+        ASSERT_EQ(RunProgram(PRVX_ENVIRONMENT_CHILD_PROGRAM, {PRVX_DESCRIPTOR_LIST_PROGRAM}, output, true), 0) << output;
+        const std::string got = scratch.Read("variables.txt");
+        EXPECT_EQ(got.substr(std::min(got.size(), got.find('\n') + 1)), c.expected);
+    }
 }

@@ -205,6 +205,7 @@ protected:
 TEST_F(MainTimersTest, AFakeClockStartsOneScanPerScheduledMinuteAndNoneOtherwise)
 {
     theApp.m_Settings.SetString(kSectionSettings, u"ScheduledTime", u"14:30:00");
+    theApp.ReadSettingsMirror();
     theApp.m_bMonday = true;
     FormPrvx dialog;
     ASSERT_TRUE(dialog.IsSetUp());
@@ -242,17 +243,16 @@ TEST_F(MainTimersTest, AFakeClockStartsOneScanPerScheduledMinuteAndNoneOtherwise
         EXPECT_NE(question.text, u"Settings Overview:");
     WaitForWorker(dialog);
 
-    // A time that is no time of day never starts a scan, not even in the minute the mirror
-    // took for it (the start-up time).
+    // A time that is no time of day is none (the schedule page says so): no minute starts a scan,
+    // not the one the program started in either.
     theApp.m_Settings.SetString(kSectionSettings, u"ScheduledTime", u"teatime");
+    const COleDateTime started = COleDateTime::GetCurrentTime();
     theApp.ReadSettingsMirror();
     theApp.m_bMonday = theApp.m_bTuesday = theApp.m_bWednesday = theApp.m_bThursday = theApp.m_bFriday =
         theApp.m_bSaturday = theApp.m_bSunday = true;
-    const int hour = theApp.m_ScheduledTime.GetHour();
-    const int minute = theApp.m_ScheduledTime.GetMinute();
-    ASSERT_GE(hour, 0);
-    tick(COleDateTime(2026, 12, 22, hour, minute, 0));
-    tick(COleDateTime(2026, 12, 23, hour, minute, 30));
+    EXPECT_NE(theApp.m_ScheduledTime.GetStatus(), COleDateTime::valid);
+    tick(COleDateTime(2026, 12, 22, started.GetHour(), started.GetMinute(), 0));
+    tick(COleDateTime(2026, 12, 23, started.GetHour(), started.GetMinute(), 30));
     EXPECT_EQ(starts, 2);
 }
 
@@ -262,6 +262,7 @@ TEST_F(MainTimersTest, AFakeClockStartsOneScanPerScheduledMinuteAndNoneOtherwise
 TEST_F(MainTimersTest, AModalWindowOpenInTheScheduledMinuteHoldsItsScanOrItIsToldAsSkipped)
 {
     theApp.m_Settings.SetString(kSectionSettings, u"ScheduledTime", u"14:30");
+    theApp.ReadSettingsMirror();
     theApp.m_bMonday = true;
     theApp.m_strErrorsFile = m_scratch.Text("Errors.log");
     FormPrvx dialog;
@@ -338,6 +339,7 @@ TEST_F(MainTimersTest, AModalWindowOpenInTheScheduledMinuteHoldsItsScanOrItIsTol
 TEST_F(MainTimersTest, NoFolderCheckedLeavesNoScheduledFlagBehind)
 {
     theApp.m_Settings.SetString(kSectionSettings, u"ScheduledTime", u"2:05 PM");
+    theApp.ReadSettingsMirror();
     theApp.m_bMonday = true;
     FormPrvx dialog;
     dialog.OnCommand(ID_CLEAR_ALL);

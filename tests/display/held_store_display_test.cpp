@@ -111,7 +111,8 @@ TEST_F(HeldStoreDisplayTest, ADeleteBesideAHeldStoreSaysWhatItWaitsForAndTheWind
     EXPECT_GT(paintsWhileWaiting, 0) << "the window did not paint while the delete waited";
     EXPECT_TRUE(released);
     EXPECT_EQ(StatusText(dialog.StatusBar()), u"Ready.");
-    EXPECT_EQ(StatusText(window->findChild<CStatusBarEx*>()), u"Ready.");
+    // The results window's line says what the Delete did: the store let it delete nothing.
+    EXPECT_EQ(StatusText(window->findChild<CStatusBarEx*>()), ActionResultText(0, false));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].Caption, u"Warning");
     EXPECT_EQ(boxes.boxes[0].Text, RefusedActionsText(1, 1, false));

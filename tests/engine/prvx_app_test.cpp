@@ -96,7 +96,8 @@ TEST_F(PrvxAppTest, FreshStateAndEmptyStoreGiveTheDefaults)
     const COleDateTime after = COleDateTime::GetCurrentTime();
     ExpectMirrorDefaults(theApp);
     ExpectNow(theApp.m_AutoStopAt, before, after);
-    ExpectNow(theApp.m_ScheduledTime, before, after);
+    // No scheduled time was chosen: the schedule has none, and starts no scan.
+    EXPECT_NE(theApp.m_ScheduledTime.GetStatus(), COleDateTime::valid);
     EXPECT_FALSE(std::filesystem::exists(m_scratch.Native("PRVX.ini"))) << "reading wrote the store";
 }
 
@@ -104,7 +105,7 @@ TEST_F(PrvxAppTest, ReadsStoredValuesWithTheirWidths)
 {
     m_scratch.Write("PRVX.ini", "[Settings]\r\n"
                                 "HeadersCompare=65538\r\n"      // 16-bit read: 2
-                                "AttachmentsCompare=65535\r\n"  // 16-bit read, sign-extended: -1
+                                "AttachmentsCompare=65535\r\n"  // 16-bit read: -1, no choice: the default
                                 "HeaderCriteria=1\r\n"
                                 "CrossFoldersComparison=0\r\n"
                                 "TrimTextTrailing=1\r\n"
@@ -116,12 +117,10 @@ TEST_F(PrvxAppTest, ReadsStoredValuesWithTheirWidths)
                                 "[Results]\r\n"
                                 "FontName=Courier%SPACE%New\r\n"
                                 "GroupByOriginals=0\r\n");
-    const COleDateTime before = COleDateTime::GetCurrentTime();
     theApp.ReadSettingsMirror();
-    const COleDateTime after = COleDateTime::GetCurrentTime();
 
     EXPECT_EQ(theApp.m_nHeadersCompare, 2);
-    EXPECT_EQ(theApp.m_nAttachmentsCompare, -1);
+    EXPECT_EQ(theApp.m_nAttachmentsCompare, 0);
     EXPECT_EQ(theApp.m_nHeaderCriteria, 1);
     EXPECT_FALSE(theApp.m_bCrossFoldersComparison);
     EXPECT_TRUE(theApp.m_bTrimTextTrailing);
@@ -130,7 +129,7 @@ TEST_F(PrvxAppTest, ReadsStoredValuesWithTheirWidths)
     EXPECT_EQ(theApp.m_AutoStopAt.GetHour(), 22);
     EXPECT_EQ(theApp.m_AutoStopAt.GetMinute(), 15);
     EXPECT_EQ(theApp.m_AutoStopAt.GetYear(), 1899);
-    ExpectNow(theApp.m_ScheduledTime, before, after);
+    EXPECT_NE(theApp.m_ScheduledTime.GetStatus(), COleDateTime::valid);
     EXPECT_TRUE(theApp.m_bFriday);
     EXPECT_FALSE(theApp.m_bThursday);
     EXPECT_EQ(theApp.m_strResultsFontName, u"Courier%SPACE%New");
@@ -141,7 +140,7 @@ TEST_F(PrvxAppTest, ReadsStoredValuesWithTheirWidths)
 TEST_F(PrvxAppTest, WrittenMirrorReadsBackEqual)
 {
     theApp.m_nHeadersCompare = 1;
-    theApp.m_nHeaderCriteria = -3;
+    theApp.m_nHeaderCriteria = 1;
     theApp.m_bTrimTextLeading = true;
     theApp.m_nMethod = 1;
     theApp.m_bCrossFoldersComparison = false;
@@ -163,7 +162,7 @@ TEST_F(PrvxAppTest, WrittenMirrorReadsBackEqual)
     theApp.m_Settings.m_iniPath = iniPath;
     theApp.ReadSettingsMirror();
     EXPECT_EQ(theApp.m_nHeadersCompare, 1);
-    EXPECT_EQ(theApp.m_nHeaderCriteria, -3);
+    EXPECT_EQ(theApp.m_nHeaderCriteria, 1);
     EXPECT_TRUE(theApp.m_bTrimTextLeading);
     EXPECT_EQ(theApp.m_nMethod, 1);
     EXPECT_FALSE(theApp.m_bCrossFoldersComparison);

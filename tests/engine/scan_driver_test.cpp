@@ -742,3 +742,29 @@ TEST_F(ScanDriverTest, AFilterWhoseSearchGivesUpFailsAndIsLoggedOncePerScan)
         EXPECT_EQ(ErrorsLog(), entry + entry); // once in each scan
     }
 }
+
+// A From filter compares the sender as the store shows it (as the results list shows it): the
+// name when the message gives one, the address only when it gives none; "From contains gmail"
+// passes a sender written as an address at gmail alone, not one with a name.
+TEST_F(ScanDriverTest, AFromFilterMatchesTheSenderAsTheStoreShowsIt)
+{
+    const struct {
+        uint32_t id;
+        const char* from;
+    } messages[] = {{0xA0, "John Smith <john@gmail.com>"}, {0xA1, "gmail-news@example.org"},
+                    {0xA2, "\"Gmail Team\" <team@example.org>"}};
+    for (const auto& message : messages)
+        AddMessage(kInbox, message.id,
+                   std::string("From: ") + message.from +
+                       "\r\nTo: bob@example.org\r\nSubject: Hello\r\nDate: Tue, 05 Jan 2010 10:00:00 +0000\r\n"
+                       "Content-Type: text/plain\r\n\r\nBody " +
+                       std::to_string(message.id) + "\r\n");
+    STR_FILTER_ITEM filter;
+    filter.Criteria = FilterFrom;
+    filter.ConjunctionOption = 0; // contains
+    filter.TextField = u"gmail";
+    theApp.m_Filters = {filter};
+    Scan({kInbox});
+    EXPECT_EQ(theApp.m_CurrentScan.TotalScanned, 3);
+    EXPECT_EQ(theApp.m_CurrentScan.TotalFilteredOut, 1); // John Smith's, whose address alone holds it
+}

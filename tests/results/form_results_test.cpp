@@ -235,18 +235,20 @@ TEST_F(FormResultsTest, DeleteActsOnTheSelectedRowsThroughTheHost)
     FormResults* window = Open(host);
     window->RunCommand(ResultsCmd::SelectAll);
     EXPECT_EQ(window->List().SelectedCount(), 2);
-    // The toolbar button's help shows with its icon; once the command is done, "Ready." shows alone.
+    // The toolbar button's help shows with its icon; once the command is done, the line says how
+    // many messages it deleted, without the icon.
     window->ShowMenuHelp(ResultsCmd::Delete);
     EXPECT_FALSE(window->StatusLine()->Pane(0)->icon.isNull());
     window->RunCommand(ResultsCmd::Delete);
     EXPECT_EQ(deleted, (std::vector<uint32_t>{11, 10}));
     EXPECT_EQ(closed, 1);
-    EXPECT_EQ(window->StatusLine()->Pane(0)->text, u"Ready.");
+    EXPECT_EQ(window->StatusLine()->Pane(0)->text, u"2 messages deleted.");
     EXPECT_TRUE(window->StatusLine()->Pane(0)->icon.isNull());
     EXPECT_TRUE(window->View()->model()->index(0, 0).data(Qt::FontRole).value<QFont>().strikeOut());
-    // Two Deletes send two requests each time.
+    // A second Delete of the same rows sends no request: deleted rows are skipped.
     window->RunCommand(ResultsCmd::Delete);
-    EXPECT_EQ(deleted.size(), 2u); // deleted rows are skipped
+    EXPECT_EQ(deleted.size(), 2u);
+    EXPECT_EQ(window->StatusLine()->Pane(0)->text, u"No message deleted.");
 }
 
 TEST_F(FormResultsTest, OriginalsGetTheRefusalBox)

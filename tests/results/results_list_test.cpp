@@ -68,7 +68,11 @@ struct RecordingActions final : IResultsActions {
         return found == answers.end() ? 1 : found->second;
     }
     void ActionProgress(size_t done, size_t total, bool) override { progress.emplace_back(done, total); }
-    void ActionsEnded() override { ++ended; }
+    void ActionsEnded(size_t acted, bool) override
+    {
+        ++ended;
+        actedOn.push_back(acted);
+    }
     void ActionsRefused(size_t refused, size_t asked, bool marking) override
     {
         calls.push_back((marking ? u"refused marks " : u"refused deletes ") + ULongToText(static_cast<unsigned long>(refused)) +
@@ -78,6 +82,7 @@ struct RecordingActions final : IResultsActions {
     std::map<std::u16string, int32_t> answers;
     std::vector<std::pair<size_t, size_t>> progress; // done of total, after each selected row
     int ended = 0;
+    std::vector<size_t> actedOn; // messages deleted or marked, per run
 };
 
 TEST(ResultsList, OptionalColumnsTakeTheNextFreeIndices)
@@ -341,11 +346,22 @@ TEST(ResultsList, DeleteSendsOneRequestPerSelectedRowInRowOrder)
     EXPECT_EQ(actions.calls, std::vector<std::u16string>{u"close"});
     EXPECT_EQ(actions.progress, (std::vector<std::pair<size_t, size_t>>{{1, 2}, {2, 2}}));
     EXPECT_EQ(actions.ended, 2);
+    // The first run deleted two messages, the second marked none. A message the store refused and
+    // an original that may not be acted on are not counted.
+    EXPECT_EQ(actions.actedOn, (std::vector<size_t>{2, 0}));
+    actions.answers[u"/B/d2"] = 0;
+    list.SetSelectedRows({1, 3, 4});
+    list.ApplyToSelection(ResultsCmd::Delete, actions, false); // refused by the store; two originals
+    list.ApplyToSelection(ResultsCmd::Mark, actions, true);    // refused by the store; two originals marked
+    EXPECT_EQ(actions.actedOn, (std::vector<size_t>{2, 0, 0, 2}));
     // Highlighting is no run of actions.
     list.ApplyToSelection(ResultsCmd::ToggleHighlight, actions, false);
-    EXPECT_EQ(actions.ended, 2);
+    EXPECT_EQ(actions.ended, 4);
     EXPECT_EQ(ActionProgressText(120, 2000, false), u"Deleting messages... 120 of 2000.");
     EXPECT_EQ(ActionProgressText(3, 4, true), u"Marking messages... 3 of 4.");
+    EXPECT_EQ(ActionResultText(35, false), u"35 messages deleted.");
+    EXPECT_EQ(ActionResultText(1, true), u"1 message marked as read.");
+    EXPECT_EQ(ActionResultText(0, false), u"No message deleted.");
 }
 
 TEST(ResultsList, StoreRefusalLeavesTheRowAndTellsTheUserOnce)

@@ -5,7 +5,8 @@
 # format less the zone field) leaves the zone's brackets or comma in some locales; a date from the
 # toolkit's own locale, or from a formatter of ICU's made elsewhere, follows other settings than
 # the times beside it. This check fails where code takes a date or time format from the toolkit's
-# locale or makes a date formatter of its own.
+# locale or makes a date formatter of its own, and where a window uses the toolkit's time picker
+# (the settings pages' pickers show and read their times as TimeOfDayText writes them).
 set -euo pipefail
 root=${1:?usage: locale_time_check.sh SOURCE_ROOT}
 cd "$root"
@@ -36,5 +37,8 @@ check "a date in the toolkit's default locale; use LocalDateText or the texts of
 check "a date or time formatter made outside text/locale_dates.cpp:" \
   '\bDateFormat::create|\bSimpleDateFormat\b|\bDateTimePatternGenerator\b|\budat_open\b|\bstrftime[[:space:]]*\([^;]*%[cxXaAbBp]' \
   '^text/locale_dates\.cpp:'
+# The toolkit's time picker writes and reads times in a format of its own, in Latin digits.
+check "a time picker of the toolkit; use CTimePicker (controls/time_picker.h), which writes times as TimeOfDayText:" \
+  '\bQTimeEdit\b'
 [ "$status" -eq 0 ] && echo "no date or time made from the toolkit's locale formats or outside the one place"
 exit "$status"

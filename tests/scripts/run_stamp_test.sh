@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ./run checks the packages and configures the build only when something they depend on changed
-# since the last time: the package list, a CMake file, or a build folder that is not configured.
+# since the last time: the package list, a CMake file, or a build folder that is not configured;
+# it never fetches the test mail.
 # The run script is tried in a small tree of its own, with the package set-up, cmake and the
 # program replaced by stubs that note each call.
 set -euo pipefail
@@ -12,6 +13,8 @@ log=$work/calls
 mkdir -p "$tree/scripts" "$tree/cmake" "$tree/tools" "$tree/build/release/tools" "$work/bin"
 cp "$script" "$tree/run"
 echo "echo install >>'$log'" >"$tree/scripts/install-deps.sh"
+# The test mail is the tests' alone: ./run never fetches it.
+echo "echo test-mail >>'$log'" >"$tree/scripts/fetch-test-mail.sh"
 echo 'project(stub)' >"$tree/CMakeLists.txt"
 echo '# tools' >"$tree/tools/CMakeLists.txt"
 echo '# dependencies' >"$tree/cmake/Dependencies.cmake"

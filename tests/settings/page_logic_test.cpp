@@ -128,6 +128,7 @@ std::vector<PageCase> PageCases()
              auto& schedule = static_cast<CSchedulePageLogic&>(page);
              schedule.m_bStartWithWindows = true;
              schedule.m_Days = {true, false, true, false, true, false, true};
+             schedule.m_bTimeSet = true;
              schedule.m_Time = {23, 5, 0};
          },
          {{S, u"StartWithWindows", u"1", u"0"},

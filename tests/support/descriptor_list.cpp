@@ -1,7 +1,8 @@
 // A program that tells which descriptors it was started with: their numbers, in order and
 // separated by blanks, go into the file that PRVX_DESCRIPTOR_LIST names (written beside it and
-// renamed into place, so that a reader never meets half a list). The tests start it in place of
-// the programs that the launcher starts.
+// renamed into place, so that a reader never meets half a list). With PRVX_LISTED_VARIABLES (names
+// separated by commas), a line for each of those variables follows: "NAME=value", or "NAME" alone
+// when it is not set. The tests start it in place of the programs that the launcher starts.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -32,6 +33,16 @@ int main()
     std::string text;
     for (const int number : numbers)
         text += (text.empty() ? "" : " ") + std::to_string(number);
+    if (const char* listed = std::getenv("PRVX_LISTED_VARIABLES")) {
+        std::string names = listed;
+        while (!names.empty()) {
+            const size_t comma = names.find(',');
+            const std::string name = names.substr(0, comma);
+            names = comma == std::string::npos ? std::string() : names.substr(comma + 1);
+            const char* value = std::getenv(name.c_str());
+            text += "\n" + name + (value != nullptr ? "=" + std::string(value) : std::string());
+        }
+    }
     const std::string part = std::string(list) + ".part";
     FILE* file = std::fopen(part.c_str(), "we");
     if (file == nullptr)
