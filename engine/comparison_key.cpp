@@ -1,7 +1,10 @@
 #include "engine/comparison_key.h"
 
+#include "engine/key_fields.h"
 #include "text/native_path.h"
 #include "store/mime_message.h"
+#include "store/mime_syntax.h"
+#include "text/case_folding.h"
 #include "text/block_file_reader.h"
 #include "text/crc32.h"
 #include "text/decoded_pieces.h"
@@ -74,7 +77,7 @@ public:
         if (size != 0)
             Update(m_state.get(), data, size);
     }
-    void AddText(char tag, const std::u16string& text) { Add(tag, text.data(), text.size() * sizeof(char16_t)); }
+    void AddText(char tag, std::u16string_view text) { Add(tag, text.data(), text.size() * sizeof(char16_t)); }
 
     // A piece streamed in parts: its tag, its bytes, then its length.
     void BeginStream(char tag)
@@ -112,6 +115,13 @@ std::u16string RawHeader(const CMimeMessage& message, const char* name)
     if (value == nullptr)
         return {};
     return NarrowToWide(*value, 65001, 65001);
+}
+
+// Whether the message has a Message-Id: a field whose value is more than white space.
+bool HasMessageId(const CMimeMessage& message)
+{
+    const std::string* value = CMimeMessage::FindFieldValue(message, "Message-Id");
+    return value != nullptr && !IsBlankValue(*value);
 }
 
 // Deletes every file the reader saved for the message; a failed delete is not reported.
@@ -164,12 +174,6 @@ bool IsTransferEncodingField(const std::string& name)
     return EqualsNoCaseA(name, "Content-Transfer-Encoding");
 }
 
-// A value unfolded, when it is folded.
-std::string UnfoldedValue(const std::string& value)
-{
-    return value.find_first_of("\r\n") == std::string::npos ? value : UnfoldHeaderValueA(value);
-}
-
 // Appends a piece of material with its length before it, so that no piece runs into the next.
 void AppendPiece(std::string& material, std::string_view piece)
 {
@@ -178,39 +182,184 @@ void AppendPiece(std::string& material, std::string_view piece)
     material.append(piece);
 }
 
+// A text's UTF-16 units as a piece of material: every unit as it is, a kept byte and a NUL too.
+std::string_view UnitBytes(std::u16string_view text)
+{
+    return {reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t)};
+}
+
+// The names a part of a message takes part with: the name the message gives it and, where its
+// Content-Disposition gives another, that one too; none for a part the message names not (the
+// name the reader made for it, "part3.dat", is no name two messages share).
+struct STR_PART_NAMES
+{
+    std::u16string_view first;
+    std::u16string_view second;
+    // The two name parameters as written, where reading them gave a replacement character: bytes
+    // that their charset does not decode would all read as that one character.
+    std::string written;
+    bool none = false;
+};
+
+STR_PART_NAMES PartNames(const STR_FILE_INFO& file)
+{
+    STR_PART_NAMES names;
+    if (file.madeName != 0)
+    {
+        names.none = true;
+        return names;
+    }
+    names.first = file.partName;
+    if (!file.dispositionName.empty() && file.dispositionName != file.partName)
+        names.second = file.dispositionName;
+    const auto replaced = [](std::u16string_view name) { return name.find(u'\uFFFD') != std::u16string_view::npos; };
+    if (replaced(names.first) || replaced(names.second))
+    {
+        const MimeFieldValue type = ReadMimeFieldValue(file.contentType, MimeFieldKind::ContentType);
+        const MimeFieldValue disposition = ReadMimeFieldValue(file.contentDisposition, MimeFieldKind::ContentDisposition);
+        for (const std::string* value : {type.Parameter("name"), disposition.Parameter("filename")})
+            AppendPiece(names.written, value != nullptr ? *value : std::string());
+    }
+    return names;
+}
+
+// Whether the attachment-name list holds one of the part's names.
+bool NamesInList(const std::vector<std::u16string>& list, const STR_PART_NAMES& names)
+{
+    if (names.none)
+        return false;
+    return IsAttachmentInList(list, names.first) || (!names.second.empty() && IsAttachmentInList(list, names.second));
+}
+
+// What a part says beside its bytes: where a message/external-body part points (the parameters
+// of its Content-Type: its body only repeats the header of what it points at), and the
+// Content-ID of a file the message's HTML shows (which picture stands where). Empty when neither.
+std::string PartReference(const STR_FILE_INFO& file, bool embedded)
+{
+    std::string material;
+    if (FindNoCaseA(file.contentType, "external-body") >= 0 &&
+        EqualsNoCaseA(ReadMimeFieldValue(file.contentType, MimeFieldKind::ContentType).type, "message/external-body"))
+    {
+        AppendPiece(material, "points at");
+        std::string meaning;
+        AppendMimeFieldMeaning(file.contentType, true, meaning);
+        AppendPiece(material, meaning);
+    }
+    if (embedded && !file.contentId.empty())
+    {
+        AppendPiece(material, "content id");
+        std::string id;
+        AppendComparedValue("Content-ID", file.contentId, id);
+        AppendPiece(material, id);
+    }
+    return material;
+}
+
+// Whether a NUL stands in a line of an enclosed message that the reader reads as text, whose
+// text ends at its NUL: a line of a header block (the message's own, or a part's after a line
+// that begins with "--"), such a line itself, or a line of a body the header block before it
+// declares Base64. Other lines (of 8-bit and binary bodies) are read as the bytes they are.
+bool NulInTextLines(std::string_view bytes)
+{
+    if (bytes.find('\0') == std::string_view::npos)
+        return false;
+    bool header = true;
+    bool base64Part = false;
+    bool base64Body = false;
+    for (std::size_t start = 0; start < bytes.size();)
+    {
+        const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
+        const std::string_view line = bytes.substr(start, end - start);
+        start = end + 1;
+        const bool nul = line.find('\0') != std::string_view::npos;
+        if (header)
+        {
+            if (line.empty() || line == "\r")
+            {
+                header = false;
+                base64Body = base64Part;
+                base64Part = false;
+                continue;
+            }
+            if (nul)
+                return true;
+            if (BeginsWithNoCaseA(line, "Content-Transfer-Encoding:") && FindNoCaseA(std::string(line), "base64") >= 0)
+                base64Part = true;
+        }
+        else if (line.starts_with("--"))
+        {
+            if (nul)
+                return true;
+            header = true;
+            base64Body = false;
+        }
+        else if (nul && base64Body)
+            return true;
+    }
+    return false;
+}
+
 // Enclosed messages inside enclosed messages are read this deep; deeper ones by their bytes.
 constexpr int kEnclosedDepth = 8;
 
-// What an enclosed message (a message/rfc822 part) says, as the key compares a message: its
-// header fields unfolded, without the transfer encoding, its texts and its files decoded (an
-// enclosed message in it read the same way). A relay that re-encodes a part of a forwarded message
-// makes no other message. False when the bytes are not read that way (a NUL in them, a load that
-// fails, too deep): the caller compares them as they are.
+// What an enclosed message (a message/rfc822 part) says, as the key compares a message, read as
+// a message file of its bytes is read: its header fields by what they mean (names without case,
+// values as AppendComparedValue reads them, Content-Type and Content-Disposition by their
+// meaning, the transfer encoding left out), each text part's units, and its files by their names,
+// what they point at and their decoded bytes (an enclosed message in it read the same way). A
+// relay or a client that re-encodes or re-writes the fields of a forwarded message makes no other
+// message. False when the bytes are not read that way (a load that fails, too deep, a NUL in a
+// line the reader reads as text): the caller compares them as they are.
 bool EnclosedMaterial(const std::string& bytes, const std::u16string& tempFolder, int depth, std::string& material)
 {
-    if (depth >= kEnclosedDepth || bytes.find('\0') != std::string::npos)
+    if (depth >= kEnclosedDepth || NulInTextLines(bytes))
         return false;
     CMimeMessage inner;
-    if (!inner.LoadFromText(bytes.c_str(), tempFolder, MimeLoadScan, kMimeReadPlainRecords | kMimeReadPartsInMemory))
+    if (!inner.LoadFromBytes(bytes, tempFolder, MimeLoadScan, kMimeReadPlainRecords | kMimeReadPartsInMemory))
         return false;
     material.clear();
+    std::string value;
     for (const STR_MIME_HEADER& field : inner.headerList)
     {
         if (IsTransferEncodingField(field.name))
             continue;
-        AppendPiece(material, field.name);
-        AppendPiece(material, UnfoldedValue(field.value));
+        AppendPiece(material, ToLowerA(field.name));
+        value.clear();
+        const bool type = EqualsNoCaseA(field.name, "Content-Type");
+        if (!((type || EqualsNoCaseA(field.name, "Content-Disposition")) && AppendMimeFieldMeaning(field.value, type, value)))
+            AppendComparedValue(field.name, field.value, value);
+        AppendPiece(material, value);
     }
-    AppendPiece(material, WideToNarrow(inner.MakeTextFromParts(false), 65001, 65001));
-    AppendPiece(material, WideToNarrow(inner.MakeTextFromParts(true), 65001, 65001));
-    for (const std::vector<STR_FILE_INFO>* list : {&inner.attachments, &inner.embedded})
+    // Each text part on its own, so that texts split otherwise between parts differ.
+    for (const bool html : {false, true})
     {
-        for (const STR_FILE_INFO& file : *list)
+        AppendPiece(material, html ? "html" : "plain");
+        for (const CMimeMessage::TextPartBytesView& part : inner.TextPartBytes(html))
+        {
+            const std::u16string text = CMimeMessage::MakeTextOfPart(part);
+            if (!text.empty())
+                AppendPiece(material, UnitBytes(text));
+        }
+    }
+    for (const bool embedded : {false, true})
+    {
+        for (const STR_FILE_INFO& file : embedded ? inner.embedded : inner.attachments)
         {
             const std::string* content = inner.FindSavedContent(file.path);
             if (content == nullptr)
                 return false;
-            AppendPiece(material, WideToNarrow(file.fileName, 65001, 65001));
+            AppendPiece(material, embedded ? "embedded" : "attachment");
+            const STR_PART_NAMES names = PartNames(file);
+            if (names.none)
+                AppendPiece(material, "no name");
+            else
+            {
+                AppendPiece(material, "names");
+                AppendPiece(material, UnitBytes(names.first));
+                AppendPiece(material, UnitBytes(names.second));
+                AppendPiece(material, names.written);
+            }
+            AppendPiece(material, PartReference(file, embedded));
             std::string enclosed;
             if (inner.IsEnclosedMessage(file.path) && EnclosedMaterial(*content, tempFolder, depth + 1, enclosed))
             {
@@ -271,8 +420,9 @@ bool AddSavedContent(const CMimeMessage& message, const std::u16string& path, co
 // The header text of the root part's fields, as the settings select them, into text. Every field
 // takes part, in file order, repeated names (Received, Comments) included: two messages that
 // differ in any compared field line are not duplicates, even when the last field of each name
-// is the same in both. Each value is compared unfolded: where a relay or a client breaks a long
-// line makes no other message. The transfer encoding takes no part (IsTransferEncodingField).
+// is the same in both. Each value is compared as one line, its white space as AppendComparedValue
+// reads it: where and how a relay or a client breaks a long line makes no other message. The
+// transfer encoding takes no part (IsTransferEncodingField).
 void BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, std::string& text)
 {
     text.clear();
@@ -289,10 +439,7 @@ void BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage& messa
         if (settings.m_nHeaderCriteria == 0 || settings.m_nHeaderCriteria == 2)
         {
             text += ": ";
-            if (field.value.find_first_of("\r\n") == std::string::npos)
-                text += field.value;
-            else
-                text += UnfoldHeaderValueA(field.value);
+            AppendComparedValue(field.name, field.value, text);
         }
         text += "\r\n";
     }
@@ -306,30 +453,55 @@ STR_KEY_RESULT Failure(KeyStatus status, std::u16string description)
     return result;
 }
 
-// Adds one compared attachment to the fingerprint and the digest, unless the name lists leave it
-// out, and counts it in compared; a failure when it was not saved or cannot be read.
+// Adds one compared attachment or embedded file to the fingerprint and the digest, unless the
+// name lists leave it out, and counts it in compared; a failure when it was not saved or cannot be
+// read. A part the message names not is compared by its bytes, whatever the criteria.
 STR_KEY_RESULT AddAttachment(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, const STR_FILE_INFO& file,
-                             STR_FILE_ITEM& item, CKeyDigest& digest, size_t& compared)
+                             bool embedded, STR_FILE_ITEM& item, CKeyDigest& digest, size_t& compared)
 {
-    const std::u16string& name = file.fileName;
-    if (settings.m_nAttachmentsCompare == 2 && !IsAttachmentInList(settings.m_AttachmentNames, name))
+    const STR_PART_NAMES names = PartNames(file);
+    if (settings.m_nAttachmentsCompare == 2 && !NamesInList(settings.m_AttachmentNames, names))
         return {};
-    if (settings.m_nAttachmentsCompare == 1 && IsAttachmentInList(settings.m_AttachmentNames, name))
+    if (settings.m_nAttachmentsCompare == 1 && NamesInList(settings.m_AttachmentNames, names))
         return {};
     ++compared;
-    if (settings.m_nAttachmentCriteria == 1 || settings.m_nAttachmentCriteria == 2)
+    const bool byName = settings.m_nAttachmentCriteria == 1 || settings.m_nAttachmentCriteria == 2;
+    const bool byContent = settings.m_nAttachmentCriteria == 0 || settings.m_nAttachmentCriteria == 2 ||
+                           (settings.m_nAttachmentCriteria == 1 && names.none);
+    if (byName && !names.none)
     {
-        item.AttachmentsFingerprint = WrapAdd(item.AttachmentsFingerprint, HashStringW(name.c_str(), false));
-        digest.AddText('n', name);
+        const auto addName = [&](char tag, std::u16string_view name) {
+            item.AttachmentsFingerprint = WrapAdd(item.AttachmentsFingerprint, HashTextW(name, false));
+            digest.AddText(tag, name);
+        };
+        addName('n', names.first);
+        if (!names.second.empty())
+            addName('N', names.second);
+        if (!names.written.empty())
+        {
+            item.AttachmentsFingerprint = WrapAdd(item.AttachmentsFingerprint, HashTextA(names.written, false));
+            digest.Add('w', names.written.data(), names.written.size());
+        }
     }
-    if (settings.m_nAttachmentCriteria == 0 || settings.m_nAttachmentCriteria == 2)
+    if (byContent)
     {
+        const std::u16string& shown = file.partName;
         if (file.path.empty())
-            return Failure(KeyAttachmentNotSaved, u"Attachment \"" + name + u"\" was not saved.");
+            return Failure(KeyAttachmentNotSaved, u"Attachment \"" + shown + u"\" was not saved.");
         int32_t crc = 0;
         if (!AddSavedContent(message, file.path, settings.m_strTempFolder, digest, crc))
-            return Failure(KeyAttachmentUnreadable, u"Attachment \"" + name + u"\" could not be read.");
+            return Failure(KeyAttachmentUnreadable, u"Attachment \"" + shown + u"\" could not be read.");
         item.AttachmentsFingerprint = WrapAdd(item.AttachmentsFingerprint, crc);
+        const std::string reference = PartReference(file, embedded);
+        if (!reference.empty())
+        {
+            // Its CRC goes on from that of the bytes: two pictures whose Content-IDs are swapped
+            // give another sum.
+            uint32_t running = ~static_cast<uint32_t>(crc);
+            CCrc32Static::UpdateCrcBlock(reference.data(), reference.size(), running);
+            item.AttachmentsFingerprint = WrapAdd(item.AttachmentsFingerprint, NonNegative(~running));
+            digest.Add('x', reference.data(), reference.size());
+        }
     }
     return {};
 }
@@ -340,11 +512,11 @@ STR_KEY_RESULT AddAttachment(const STR_KEY_SETTINGS& settings, const CMimeMessag
 STR_KEY_RESULT AddAttachments(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, STR_FILE_ITEM& item,
                               CKeyDigest& digest, size_t& compared)
 {
-    for (const std::vector<STR_FILE_INFO>* list : {&message.attachments, &message.embedded})
+    for (const bool embedded : {false, true})
     {
-        for (const STR_FILE_INFO& file : *list)
+        for (const STR_FILE_INFO& file : embedded ? message.embedded : message.attachments)
         {
-            STR_KEY_RESULT added = AddAttachment(settings, message, file, item, digest, compared);
+            STR_KEY_RESULT added = AddAttachment(settings, message, file, embedded, item, digest, compared);
             if (!added)
                 return added;
         }
@@ -509,6 +681,9 @@ struct STR_KEPT_UNITS
     uint64_t end = 0;
 };
 
+// No unit found.
+constexpr uint64_t kNoUnit = UINT64_MAX;
+
 // The kept units of a text; the digest gets the text's tag and their length in bytes first.
 template <typename Add>
 STR_KEPT_UNITS StartTextMaterial(char tag, Add& add, bool trimLeading, bool trimTrailing, uint64_t firstKept,
@@ -523,97 +698,162 @@ STR_KEPT_UNITS StartTextMaterial(char tag, Add& add, bool trimLeading, bool trim
     return kept;
 }
 
+// The CRC step over the low bytes of a text's units, every unit (a NUL too).
+void UpdateLowByteCrc(std::u16string_view text, uint32_t& running)
+{
+    uint8_t low[1024];
+    for (std::size_t done = 0; done < text.size();)
+    {
+        const std::size_t count = std::min(sizeof low, text.size() - done);
+        for (std::size_t i = 0; i < count; ++i)
+            low[i] = static_cast<uint8_t>(text[done + i] & 0xFFu);
+        CCrc32Static::UpdateCrcBlock(low, count, running);
+        done += count;
+    }
+}
+
+// Ends a text's material: its CRC from the running one, and where its parts join inside its kept
+// units (counted from the first kept unit; none at either end, none twice), which go to the
+// digest after the units and, as their CRC, to the text's CRC: texts that their parts split
+// otherwise ("ab" and "c", "a" and "bc") differ.
+template <typename Add>
+void EndTextMaterial(const std::vector<uint64_t>& partStarts, const STR_KEPT_UNITS& kept, Add& add, uint32_t running,
+                     int32_t& crc)
+{
+    crc = NonNegative(~running);
+    std::vector<uint64_t> joins;
+    for (const uint64_t start : partStarts)
+        if (start > kept.begin && start < kept.end && (joins.empty() || joins.back() != start - kept.begin))
+            joins.push_back(start - kept.begin);
+    if (joins.empty())
+        return;
+    const char tag = 'j';
+    const uint64_t length = joins.size() * sizeof(uint64_t);
+    add(&tag, 1);
+    add(&length, sizeof length);
+    add(joins.data(), length);
+    crc = WrapAdd(crc, NonNegative(CCrc32Static::CrcOfBytes(joins.data(), length)));
+}
+
 // AddBodyTextMaterial for text parts whose units are their bytes (UnitsAreBytes): the same
-// length, CRC and units, read from the bytes where they lie. The CRC is that of the bytes up to
-// the first NUL; the units go to the digest widened a block at a time.
+// length, CRC, units and joins, read from the bytes where they lie; the units go to the digest
+// widened a block at a time.
 template <typename Add>
 bool AddByteTextMaterial(const std::vector<CMimeMessage::TextPartBytesView>& parts, bool trimLeading,
-                         bool trimTrailing, char tag, Add& add, int32_t& crc)
+                         bool trimTrailing, char tag, Add& add, int32_t& crc, bool& visible)
 {
-    constexpr uint64_t kNone = UINT64_MAX;
     const auto white = [](char byte) { return IsWideWhiteSpaceChar(static_cast<unsigned char>(byte)); };
     uint64_t units = 0;
-    uint64_t firstKept = kNone;
+    uint64_t firstKept = kNoUnit;
     uint64_t endKept = 0;
-    const bool trims = trimLeading || trimTrailing;
+    std::vector<uint64_t> partStarts;
     for (const CMimeMessage::TextPartBytesView& part : parts)
+    {
+        if (&part != &parts.front())
+            partStarts.push_back(units);
         ForEachByteRun(part, [&](std::string_view run) {
-            if (trims)
+            if (firstKept == kNoUnit)
             {
-                if (firstKept == kNone)
-                {
-                    const auto kept = std::find_if_not(run.begin(), run.end(), white);
-                    if (kept != run.end())
-                        firstKept = units + static_cast<uint64_t>(kept - run.begin());
-                }
+                const auto kept = std::find_if_not(run.begin(), run.end(), white);
+                if (kept != run.end())
+                    firstKept = units + static_cast<uint64_t>(kept - run.begin());
+            }
+            if (trimTrailing)
+            {
                 const auto last = std::find_if_not(run.rbegin(), run.rend(), white);
                 if (last != run.rend())
                     endKept = units + static_cast<uint64_t>(run.rend() - last);
             }
             units += run.size();
         });
-    const STR_KEPT_UNITS material = StartTextMaterial(tag, add, trimLeading, trimTrailing, firstKept, endKept, units);
-    const uint64_t begin = material.begin;
-    const uint64_t end = material.end;
+    }
+    visible = firstKept != kNoUnit;
+    const STR_KEPT_UNITS kept = StartTextMaterial(tag, add, trimLeading, trimTrailing, firstKept, endKept, units);
     uint32_t running = 0xFFFFFFFFu;
-    bool crcEnded = false; // the CRC ends at the first NUL
     uint64_t position = 0;
     char16_t wide[2048];
     for (const CMimeMessage::TextPartBytesView& part : parts)
         ForEachByteRun(part, [&](std::string_view run) {
             const uint64_t at = position;
             position += run.size();
-            const uint64_t from = std::max(begin, at);
-            const uint64_t to = std::min(end, position);
+            const uint64_t from = std::max(kept.begin, at);
+            const uint64_t to = std::min(kept.end, position);
             if (from >= to)
                 return;
-            const std::string_view kept = run.substr(from - at, to - from);
-            if (!crcEnded)
+            const std::string_view bytes = run.substr(from - at, to - from);
+            CCrc32Static::UpdateCrcBlock(bytes.data(), bytes.size(), running);
+            for (std::size_t done = 0; done < bytes.size();)
             {
-                const std::size_t nul = kept.find('\0');
-                crcEnded = nul != std::string_view::npos;
-                CCrc32Static::UpdateCrcBlock(kept.data(), crcEnded ? nul : kept.size(), running);
-            }
-            for (std::size_t done = 0; done < kept.size();)
-            {
-                const std::size_t count = std::min(std::size(wide), kept.size() - done);
-                WidenBytes(kept.substr(done, count), wide);
+                const std::size_t count = std::min(std::size(wide), bytes.size() - done);
+                WidenBytes(bytes.substr(done, count), wide);
                 add(wide, count * sizeof(char16_t));
                 done += count;
             }
         });
-    crc = NonNegative(~running);
-    return end > begin;
+    EndTextMaterial(partStarts, kept, add, running, crc);
+    return kept.end > kept.begin;
 }
 
 // AddBodyTextMaterial, add any callable taking (const void*, std::size_t).
 template <typename Add>
 bool AddBodyText(const CMimeMessage& message, bool html, bool trimLeading, bool trimTrailing, char tag, Add& add,
-                 int32_t& crc, std::size_t pieceBytes)
+                 int32_t& crc, std::size_t pieceBytes, bool& visible)
 {
     // The trims take the wide white space class (the no-break space and the other Unicode
     // spaces too), so bodies that differ only by such spaces at their ends are equal.
-    const auto addWhole = [&](std::u16string_view text) {
-        if (trimLeading)
-            while (!text.empty() && IsWideWhiteSpaceChar(text.front()))
-                text.remove_prefix(1);
-        if (trimTrailing)
-            while (!text.empty() && IsWideWhiteSpaceChar(text.back()))
-                text.remove_suffix(1);
-        crc = NonNegative(CCrc32Static::CrcOfLowBytes(text));
-        const uint64_t length = text.size() * sizeof(char16_t);
-        add(&tag, 1);
-        add(&length, sizeof length);
-        if (length != 0)
-            add(text.data(), length);
-        return !text.empty();
+    const auto addWhole = [&](std::u16string_view text, const std::vector<uint64_t>& partStarts) {
+        uint64_t firstKept = kNoUnit;
+        uint64_t endKept = 0;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (!IsWideWhiteSpaceChar(text[i]))
+            {
+                firstKept = i;
+                break;
+            }
+        for (std::size_t i = text.size(); i > 0 && firstKept != kNoUnit; --i)
+            if (!IsWideWhiteSpaceChar(text[i - 1]))
+            {
+                endKept = i;
+                break;
+            }
+        visible = firstKept != kNoUnit;
+        const STR_KEPT_UNITS kept = StartTextMaterial(tag, add, trimLeading, trimTrailing, firstKept, endKept, text.size());
+        const std::u16string_view units = text.substr(kept.begin, kept.end - kept.begin);
+        uint32_t running = 0xFFFFFFFFu;
+        UpdateLowByteCrc(units, running);
+        if (!units.empty())
+            add(units.data(), units.size() * sizeof(char16_t));
+        EndTextMaterial(partStarts, kept, add, running, crc);
+        return !units.empty();
+    };
+    const std::vector<CMimeMessage::TextPartBytesView> parts = message.TextPartBytes(html);
+    // Where the parts after the first begin in a text made whole; none when the text is not theirs
+    // (a step after the load rewrote it).
+    const auto wholeTextStarts = [&parts](std::u16string_view text) {
+        std::vector<uint64_t> starts;
+        uint64_t units = 0;
+        for (const CMimeMessage::TextPartBytesView& part : parts)
+        {
+            if (&part != &parts.front())
+                starts.push_back(units);
+            units += parts.size() > 1 ? CMimeMessage::MakeTextOfPart(part).size() : 0;
+        }
+        if (parts.size() > 1 && units != text.size())
+            starts.clear();
+        return starts;
     };
     if (!message.LeftTextsUnmade())
-        return addWhole(html ? message.htmlText : message.plainText);
+    {
+        const std::u16string& text = html ? message.htmlText : message.plainText;
+        return addWhole(text, wholeTextStarts(text));
+    }
+    const auto addMade = [&]() {
+        const std::u16string text = message.MakeTextFromParts(html);
+        return addWhole(text, wholeTextStarts(text));
+    };
 
-    const std::vector<CMimeMessage::TextPartBytesView> parts = message.TextPartBytes(html);
     if (UnitsAreBytes(parts))
-        return AddByteTextMaterial(parts, trimLeading, trimTrailing, tag, add, crc);
+        return AddByteTextMaterial(parts, trimLeading, trimTrailing, tag, add, crc, visible);
     // A text of no more bytes than one piece is decoded once, into the thread's buffer, and
     // taken whole.
     std::size_t totalBytes = 0;
@@ -623,26 +863,33 @@ bool AddBodyText(const CMimeMessage& message, bool html, bool trimLeading, bool 
     {
         CSmallTextBuffer buffer;
         std::u16string& text = buffer.Text();
+        std::vector<uint64_t> partStarts;
         for (const CMimeMessage::TextPartBytesView& part : parts)
+        {
+            if (&part != &parts.front())
+                partStarts.push_back(text.size());
             if (!DecodeInPieces(
                     part.bytes, part.codePage, 65001, part.lineEnds,
                     [&text](std::u16string_view piece) { text.append(piece); }, pieceBytes))
-                return addWhole(message.MakeTextFromParts(html));
-        return addWhole(text);
+                return addMade();
+        }
+        return addWhole(text, partStarts);
     }
 
     // The digest takes the length first: a first pass counts the units and finds where the
     // white space to cut begins and ends; the second gives the units between.
-    constexpr uint64_t kNone = UINT64_MAX;
     uint64_t units = 0;
-    uint64_t firstKept = kNone;
+    uint64_t firstKept = kNoUnit;
     uint64_t endKept = 0;
+    std::vector<uint64_t> partStarts;
     for (const CMimeMessage::TextPartBytesView& part : parts)
     {
+        if (&part != &parts.front())
+            partStarts.push_back(units);
         const bool decoded = DecodeInPieces(
             part.bytes, part.codePage, 65001, part.lineEnds,
             [&](std::u16string_view piece) {
-                if (firstKept == kNone)
+                if (firstKept == kNoUnit)
                 {
                     for (size_t i = 0; i < piece.size(); ++i)
                         if (!IsWideWhiteSpaceChar(piece[i]))
@@ -661,15 +908,12 @@ bool AddBodyText(const CMimeMessage& message, bool html, bool trimLeading, bool 
             },
             pieceBytes);
         if (!decoded)
-            return addWhole(message.MakeTextFromParts(html));
+            return addMade();
     }
-    const STR_KEPT_UNITS material = StartTextMaterial(tag, add, trimLeading, trimTrailing, firstKept, endKept, units);
-    const uint64_t begin = material.begin;
-    const uint64_t end = material.end;
+    visible = firstKept != kNoUnit;
+    const STR_KEPT_UNITS kept = StartTextMaterial(tag, add, trimLeading, trimTrailing, firstKept, endKept, units);
     uint32_t running = 0xFFFFFFFFu;
-    bool crcEnded = false; // the CRC ends at the first NUL
     uint64_t position = 0;
-    uint8_t low[1024];
     for (const CMimeMessage::TextPartBytesView& part : parts)
     {
         // The same bytes decoded in the first pass: only a lack of memory can make them fail now,
@@ -677,25 +921,13 @@ bool AddBodyText(const CMimeMessage& message, bool html, bool trimLeading, bool 
         const bool again = DecodeInPieces(
             part.bytes, part.codePage, 65001, part.lineEnds,
             [&](std::u16string_view piece) {
-                const uint64_t from = std::max(begin, position);
-                const uint64_t to = std::min(end, position + piece.size());
+                const uint64_t from = std::max(kept.begin, position);
+                const uint64_t to = std::min(kept.end, position + piece.size());
                 if (from < to)
                 {
-                    const std::u16string_view kept = piece.substr(from - position, to - from);
-                    add(kept.data(), kept.size() * sizeof(char16_t));
-                    for (size_t done = 0; !crcEnded && done < kept.size();)
-                    {
-                        const size_t count = std::min(sizeof low, kept.size() - done);
-                        size_t taken = 0;
-                        while (taken < count && kept[done + taken] != 0)
-                        {
-                            low[taken] = static_cast<uint8_t>(kept[done + taken] & 0xFFu);
-                            ++taken;
-                        }
-                        CCrc32Static::UpdateCrcBlock(low, taken, running);
-                        crcEnded = taken < count;
-                        done += taken;
-                    }
+                    const std::u16string_view taken = piece.substr(from - position, to - from);
+                    add(taken.data(), taken.size() * sizeof(char16_t));
+                    UpdateLowByteCrc(taken, running);
                 }
                 position += piece.size();
             },
@@ -703,27 +935,46 @@ bool AddBodyText(const CMimeMessage& message, bool html, bool trimLeading, bool 
         if (!again)
             throw std::bad_alloc();
     }
-    crc = NonNegative(~running);
-    return end > begin;
+    EndTextMaterial(partStarts, kept, add, running, crc);
+    return kept.end > kept.begin;
 }
 
-// Adds the compared bodies; true when one of them has text.
+// Adds the compared bodies; true when one of them has text. "Plain text" and "HTML" choose
+// between the two versions of a message that has both: a message whose chosen version has no
+// text but white space has its other version compared as well, so that a message with one
+// version has that one compared whichever the settings prefer.
 bool AddBodies(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, STR_FILE_ITEM& item,
                CKeyDigest& digest)
 {
     const auto add = [&digest](const void* data, size_t size) { digest.Stream(data, size); };
     bool text = false;
+    // Adds one text; true when it has a character other than white space.
     const auto addText = [&](bool html, char tag) {
         int32_t crc = 0;
+        bool visible = false;
         text = AddBodyText(message, html, settings.m_bTrimTextLeading, settings.m_bTrimTextTrailing, tag, add, crc,
-                           kDecodedPieceBytes) ||
+                           kDecodedPieceBytes, visible) ||
                text;
         item.TextFingerprint = WrapAdd(item.TextFingerprint, crc);
+        return visible;
     };
-    if (settings.m_nTextPartsCompare == 0 || settings.m_nTextPartsCompare == 2)
+    switch (settings.m_nTextPartsCompare)
+    {
+    case 0:
+        if (!addText(false, 'p'))
+            addText(true, 'h');
+        break;
+    case 1:
+        if (!addText(true, 'h'))
+            addText(false, 'p');
+        break;
+    case 2:
         addText(false, 'p');
-    if (settings.m_nTextPartsCompare == 1 || settings.m_nTextPartsCompare == 2)
         addText(true, 'h');
+        break;
+    default:
+        break;
+    }
     return text;
 }
 
@@ -765,7 +1016,7 @@ STR_KEY_RESULT BuildKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, s
     if (!LoadMessage(settings, item.FilePath.Raw(), mode, message))
         return LoadFailure(item.FilePath.Raw());
     // A Light key without Message-Id falls back to the bodies, which a headers-only load lacks.
-    if (mode == MimeLoadHeaders && settings.m_nAlternativeCriteriaLight == 1 && RawHeader(*message, "Message-Id").empty())
+    if (mode == MimeLoadHeaders && settings.m_nAlternativeCriteriaLight == 1 && !HasMessageId(*message))
     {
         mode = MimeLoadScan;
         if (!LoadMessage(settings, item.FilePath.Raw(), mode, message))
@@ -788,7 +1039,7 @@ STR_KEY_RESULT BuildKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, s
     {
         BuildHeaderText(settings, *message, headers);
         compared = !headers.empty();
-        item.HeadersFingerprint = HashStringA(headers.c_str(), false);
+        item.HeadersFingerprint = HashTextA(headers, false);
         item.ComparisonKey = WrapAdd(item.ComparisonKey, item.HeadersFingerprint);
         digest.Add('H', headers.data(), headers.size());
     }
@@ -826,15 +1077,17 @@ STR_KEY_RESULT BuildKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITEM& item, s
     if (htmlText)
         *htmlText = message->MakeTextFromParts(true);
 
-    if (!light || (item.MessageIdHeader.empty() && settings.m_nAlternativeCriteriaLight == 1))
+    const bool messageId = HasMessageId(*message);
+    if (!light || (!messageId && settings.m_nAlternativeCriteriaLight == 1))
         compared = AddBodies(settings, *message, item, digest) || compared;
-    else if (!item.MessageIdHeader.empty())
+    else if (messageId)
     {
-        item.TextFingerprint = WrapAdd(item.TextFingerprint, HashStringW(item.MessageIdHeader.Raw().c_str(), false));
-        // The field's own bytes: bytes that are no UTF-8 would all read as one replacement
-        // character, and different Message-Ids as one.
-        const std::string* messageId = CMimeMessage::FindFieldValue(*message, "Message-Id");
-        digest.Add('m', messageId->data(), messageId->size());
+        // The field's own bytes, read as a structured value: bytes that are no UTF-8 would all
+        // read as one replacement character, and different Message-Ids as one.
+        std::string id;
+        AppendComparedValue("Message-Id", *CMimeMessage::FindFieldValue(*message, "Message-Id"), id);
+        item.TextFingerprint = WrapAdd(item.TextFingerprint, HashTextA(id, false));
+        digest.Add('m', id.data(), id.size());
         compared = true;
     }
     else
@@ -878,9 +1131,14 @@ STR_KEY_RESULT BuildComparisonKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITE
 }
 
 bool AddBodyTextMaterial(const CMimeMessage& message, bool html, bool trimLeading, bool trimTrailing, char tag,
-                         const std::function<void(const void*, std::size_t)>& add, int32_t& crc, std::size_t pieceBytes)
+                         const std::function<void(const void*, std::size_t)>& add, int32_t& crc, std::size_t pieceBytes,
+                         bool* visible)
 {
-    return AddBodyText(message, html, trimLeading, trimTrailing, tag, add, crc, pieceBytes);
+    bool hasVisible = false;
+    const bool text = AddBodyText(message, html, trimLeading, trimTrailing, tag, add, crc, pieceBytes, hasVisible);
+    if (visible != nullptr)
+        *visible = hasVisible;
+    return text;
 }
 
 bool IsHeaderInList(const std::vector<std::u16string>& headerNames, const std::string& name)
@@ -914,10 +1172,10 @@ bool IsHeaderInList(const std::vector<std::u16string>& headerNames, const std::s
     return false;
 }
 
-bool IsAttachmentInList(const std::vector<std::u16string>& attachmentNames, const std::u16string& name)
+bool IsAttachmentInList(const std::vector<std::u16string>& attachmentNames, std::u16string_view name)
 {
     for (const std::u16string& entry : attachmentNames)
-        if (EqualsNoCaseW(name, entry))
+        if (EqualsFoldingCase(name, entry))
             return true;
     return false;
 }

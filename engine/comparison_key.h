@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CMimeMessage;
@@ -69,13 +70,18 @@ STR_KEY_RESULT BuildComparisonKey(const STR_KEY_SETTINGS& settings, STR_FILE_ITE
 // Whether a header name (UTF-8 bytes) is in the header-name list, without regard to case.
 bool IsHeaderInList(const std::vector<std::u16string>& headerNames, const std::string& name);
 
-// Whether an attachment name is in the attachment-name list, without regard to case.
-bool IsAttachmentInList(const std::vector<std::u16string>& attachmentNames, const std::u16string& name);
+// Whether an attachment name is in the attachment-name list, without regard to case in any script
+// (Unicode's full case folding).
+bool IsAttachmentInList(const std::vector<std::u16string>& attachmentNames, std::u16string_view name);
 
-// What one body text of a loaded message gives the key: crc, the CRC-32 of the low bytes of its
-// units up to its first NUL, in non-negative form (0 for an empty text), and to the digest (through
-// add, in order) the tag, the text's length in bytes (8 bytes, host order) and its UTF-16 units.
+// What one body text of a loaded message gives the key: crc, the CRC-32 of the low bytes of all
+// its units, in non-negative form (0 for an empty text), and to the digest (through add, in order)
+// the tag, the text's length in bytes (8 bytes, host order) and its UTF-16 units. Where the text
+// is made of more than one text part, where they join inside it goes to the digest after the units
+// (tag 'j', the length in bytes, each join as an 8-byte unit offset) and the CRC of those bytes,
+// non-negative, is added to crc.
 // The text is the message's HTML or plain text, its leading and trailing white space cut as asked.
+// visible, when given, tells whether the text (uncut) has a unit other than white space.
 // A message whose load left the texts unmade gives it from its text parts' bytes: read where they
 // lie when every byte is ASCII in a code page that reads it as itself (a text's units are then its
 // bytes); else decoded once when they are no more than pieceBytes bytes, else in pieces of about
@@ -83,4 +89,4 @@ bool IsAttachmentInList(const std::vector<std::u16string>& attachmentNames, cons
 // True when the text (cut) is not empty.
 bool AddBodyTextMaterial(const CMimeMessage& message, bool html, bool trimLeading, bool trimTrailing, char tag,
                          const std::function<void(const void*, std::size_t)>& add, int32_t& crc,
-                         std::size_t pieceBytes = 65536);
+                         std::size_t pieceBytes = 65536, bool* visible = nullptr);

@@ -64,6 +64,7 @@ void CMimeMessage::Reset(bool keepHeaders)
     description.clear();
     name.clear();
     fileName.clear();
+    madeName = false;
     extension.clear();
     savedPath.clear();
     plainText.clear();
@@ -129,17 +130,17 @@ std::u16string CMimeMessage::MakeTextFromParts(bool html) const
 {
     std::u16string text;
     for (const TextPartBytesView& part : TextPartBytes(html))
-    {
-        if (part.lineEnds == PieceLineEnds::AsTheyAre)
-        {
-            text += NarrowToWideKeepingBytes(part.bytes, part.codePage, 65001);
-            continue;
-        }
-        std::string bytes(part.bytes);
-        EndLinesWithCrLf(bytes);
-        text += NarrowToWideKeepingBytes(bytes, part.codePage, 65001);
-    }
+        text += MakeTextOfPart(part);
     return text;
+}
+
+std::u16string CMimeMessage::MakeTextOfPart(const TextPartBytesView& part)
+{
+    if (part.lineEnds == PieceLineEnds::AsTheyAre)
+        return NarrowToWideKeepingBytes(part.bytes, part.codePage, 65001);
+    std::string bytes(part.bytes);
+    EndLinesWithCrLf(bytes);
+    return NarrowToWideKeepingBytes(bytes, part.codePage, 65001);
 }
 
 bool CMimeMessage::HasHtmlBytes() const

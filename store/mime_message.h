@@ -133,6 +133,8 @@ public:
     std::vector<TextPartBytesView> TextPartBytes(bool html) const;
     // The kind's text, made from TextPartBytes (what a load without kMimeReadTextsUnmade makes).
     std::u16string MakeTextFromParts(bool html) const;
+    // The text of one of them.
+    static std::u16string MakeTextOfPart(const TextPartBytesView& part);
     // Whether the last load left the texts unmade (kMimeReadTextsUnmade).
     bool LeftTextsUnmade() const { return (options_ & kMimeReadTextsUnmade) != 0; }
 
@@ -148,6 +150,10 @@ public:
                       std::uint32_t length, MimeLoadMode mode, MimeReadOptions options = kMimeReadDefault);
     bool LoadFromText(const char* text, const std::u16string& tempFolder, MimeLoadMode mode,
                       MimeReadOptions options = kMimeReadDefault);
+    // A message held in memory, read as a message file of these bytes is read (a NUL and a lone
+    // CR among them too).
+    bool LoadFromBytes(std::string_view bytes, const std::u16string& tempFolder, MimeLoadMode mode,
+                       MimeReadOptions options = kMimeReadDefault);
     bool ParsePart(std::FILE* file, std::uint32_t start, std::uint32_t length, CMimePart& part,
                    const std::u16string& tempFolder);
     bool ParsePartFromText(const char* text, std::uint32_t start, std::uint32_t length, CMimePart& part,

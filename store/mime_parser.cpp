@@ -745,7 +745,8 @@ bool CMimeMessage::ParsePart(std::FILE* file, std::uint32_t start, std::uint32_t
 bool CMimeMessage::ParseFileRange(int descriptor, std::uint32_t start, std::uint32_t length, CMimePart& part,
                                   const std::u16string& tempFolder, std::string_view head)
 {
-    if (descriptor < 0 || length == 0)
+    // Without a file, the head holds the whole range.
+    if ((descriptor < 0 && head.size() < length) || length == 0)
         return false;
     // The range is read as the lines ask for it; the part's children are parsed from the
     // same image. The image's buffer is kept by the thread from one load to the next (up to
@@ -1011,6 +1012,25 @@ bool CMimeMessage::LoadFromFile(const std::u16string& path, const std::u16string
         result = false;
     }
     ::close(descriptor);
+    return FinishLoad(result);
+}
+
+bool CMimeMessage::LoadFromBytes(std::string_view bytes, const std::u16string& tempFolder, MimeLoadMode mode,
+                                 MimeReadOptions options)
+{
+    BeginLoad(mode, options);
+    SetLoadFolder(tempFolder);
+    if (bytes.size() > UINT32_MAX)
+        return FinishLoad(false);
+    bool result = false;
+    try
+    {
+        result = ParseFileRange(-1, 0, static_cast<std::uint32_t>(bytes.size()), *this, tempFolder, bytes);
+    }
+    catch (const std::exception&)
+    {
+        result = false;
+    }
     return FinishLoad(result);
 }
 

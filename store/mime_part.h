@@ -72,6 +72,7 @@ public:
     std::string name;                       // "name" parameter of Content-Type
     std::string fileName;                   // "filename" parameter of Content-Disposition
     bool extendedName = false;              // the name saved under came from an RFC 2231 parameter (UTF-8)
+    bool madeName = false;                  // name is one the reader made for a part the message names not
     bool unsplit = false;                   // a multipart whose boundary is missing or never found: its body is read whole
     std::u16string extension;
     std::u16string savedPath;

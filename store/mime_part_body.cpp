@@ -748,11 +748,26 @@ bool CMimeMessage::SaveMessagePart(CMimePart& part, std::string& body, const std
     bool written = true;
     if (!WritesNoFiles(loadMode))
     {
-        EndLinesWithCrLf(body);
+        // A message sent as binary is the bytes sent (its parts may be binary files); any other
+        // is lines, ended by CR LF.
+        if (part.transferEncoding != MimeEncodingBinary)
+            EndLinesWithCrLf(body);
         written = IsDirectlyInside(part.savedPath, tempFolder) && WritePartFile(part.savedPath, body);
     }
     STR_FILE_INFO record;
     record.external = 0;
+    // The name the message gives the enclosed message, if any (else the saved file's name).
+    record.contentType = part.contentType;
+    const MimeFieldValue type = ReadMimeFieldValue(part.contentType, MimeFieldKind::ContentType);
+    const std::string* typeName = type.Parameter("name");
+    const std::string& given = typeName != nullptr && !typeName->empty() ? *typeName : part.fileName;
+    if (!given.empty())
+        record.partName = PartNameText(given);
+    else
+        record.madeName = 1;
+    if (!part.fileName.empty())
+        record.dispositionName = PartNameText(part.fileName);
+    FindHeaderValue(part, "Content-Disposition", record.contentDisposition, false);
     FillPartRecord(record, part.savedPath, loadMode == MimeLoadDisplay);
     attachments.push_back(record);
     return written;
@@ -770,6 +785,10 @@ bool CMimeMessage::SaveFilePart(CMimePart& part, std::string& body, const std::u
     STR_FILE_INFO record;
     record.external = 0;
     record.partName = displayName;
+    record.madeName = part.madeName ? 1 : 0;
+    if (!part.fileName.empty())
+        record.dispositionName = part.name.empty() ? displayName : PartNameText(part.fileName);
+    record.contentType = part.contentType;
     displayName = GetFileNameFromPath(displayName, false);
     if (!part.contentId.empty())
     {
@@ -843,6 +862,7 @@ void CMimeMessage::NameNamelessInlineImage(CMimePart& part)
     if (!IsContentIdInHtml(id))
         return;
     part.name = MadePartName(part);
+    part.madeName = true;
 }
 
 // "part<number>.<subtype>" for a part without a name ("dat" for a subtype that is no plain short word).
@@ -870,7 +890,8 @@ void CMimeMessage::NameUnsavedScanPart(CMimePart& part)
         part.kind = MimeKindFile;
     if (part.kind != MimeKindFile || IsAttachment(part) || IsEmbedded(part))
         return;
-    part.name = part.fileName.empty() ? MadePartName(part) : part.fileName;
+    part.madeName = part.fileName.empty();
+    part.name = part.madeName ? MadePartName(part) : part.fileName;
 }
 
 bool CMimeMessage::HandlePartBody(CMimePart& part, std::string& body, const std::u16string& tempFolder)
@@ -885,7 +906,8 @@ bool CMimeMessage::HandlePartBody(CMimePart& part, std::string& body, const std:
         if (loadMode == MimeLoadScan)
         {
             part.kind = MimeKindFile;
-            part.name = MadePartName(part);
+            part.madeName = part.fileName.empty();
+            part.name = part.madeName ? MadePartName(part) : part.fileName;
             saved = SaveFilePart(part, body, tempFolder);
         }
     }

@@ -40,6 +40,13 @@ struct STR_FILE_INFO {
     uint8_t filled = 0;
     uint8_t exists = 0;
     uint8_t flags[4] = {};
+    // For a part of a message: the file name its Content-Disposition gives, decoded (partName
+    // takes the Content-Type's name first); empty when it gives none.
+    std::u16string dispositionName;
+    // For a part of a message: the raw value of its Content-Type; empty when it has none.
+    std::string contentType;
+    // 1: the message gives the part no name; partName is one the reader made for it.
+    uint8_t madeName = 0;
 };
 
 // Fills the record from the path, once: a filled record is returned unchanged. The part

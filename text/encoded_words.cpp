@@ -73,8 +73,8 @@ auto CloseSearch(const std::string& piece)
 using CloseFinder = decltype(CloseSearch(std::string()));
 
 // Reads a well-formed encoded word at position at ("=?", a charset, "?", one letter, "?", the
-// encoded text, "?=").
-bool ReadWordAt(const std::string& piece, std::size_t at, CloseFinder& closes, EncodedWord& word)
+// encoded text, "?="); its bytes only when decode is set.
+bool ReadWordAt(const std::string& piece, std::size_t at, CloseFinder& closes, EncodedWord& word, bool decode)
 {
     const std::size_t charsetEnd = piece.find('?', at + 2);
     if (charsetEnd == std::string::npos) {
@@ -97,19 +97,21 @@ bool ReadWordAt(const std::string& piece, std::size_t at, CloseFinder& closes, E
     }
     word.begin = at;
     word.end = textEnd + 2;
-    word.codePage = WordCodePage(charset);
-    word.bytes = DecodeWordText(encoding, piece.substr(textStart, textEnd - textStart));
+    if (decode) {
+        word.codePage = WordCodePage(charset);
+        word.bytes = DecodeWordText(encoding, piece.substr(textStart, textEnd - textStart));
+    }
     return true;
 }
 
-std::vector<EncodedWord> FindWords(const std::string& piece)
+std::vector<EncodedWord> FindWords(const std::string& piece, bool decode = true)
 {
     std::vector<EncodedWord> words;
     CloseFinder closes = CloseSearch(piece);
     std::size_t at = piece.find("=?");
     while (at != std::string::npos) {
         EncodedWord word;
-        if (ReadWordAt(piece, at, closes, word)) {
+        if (ReadWordAt(piece, at, closes, word, decode)) {
             at = word.end;
             words.push_back(std::move(word));
         } else {
@@ -247,6 +249,14 @@ bool DecodeEncodedWord(const std::string& piece, std::u16string& output, int raw
     }
     output = std::move(text);
     return true;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> EncodedWordSpans(const std::string& piece)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    for (const EncodedWord& word : FindWords(piece, false))
+        spans.emplace_back(word.begin, word.end);
+    return spans;
 }
 
 void DecodeHeaderValue(const std::string& raw, std::u16string& output, int rawCodePage)

@@ -1,7 +1,10 @@
 // Decoding of RFC 2047 encoded words in raw header values into display text.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Splits a raw header value at its CR LF TAB folds (which vanish) and appends each piece to
 // output: decoded when it holds encoded words, otherwise read as UTF-8 when it is well-formed
@@ -20,3 +23,7 @@ std::u16string RawHeaderText(const std::string& bytes, int rawCodePage = 0);
 // encoded word. Beside a UTF-8 word, bytes that are no UTF-8 are read in rawCodePage as
 // RawHeaderText reads them.
 [[nodiscard]] bool DecodeEncodedWord(const std::string& piece, std::u16string& output, int rawCodePage = 0);
+
+// Where the well-formed encoded words of one piece of a raw header value stand (a piece holds no
+// fold), as DecodeEncodedWord finds them: the position of each "=?" and the position after its "?=".
+std::vector<std::pair<std::size_t, std::size_t>> EncodedWordSpans(const std::string& piece);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace {
@@ -25,11 +26,8 @@ std::uint32_t LowByte(Char c, bool foldCase)
 // The remainder is below 2^31, so shifting it by four bytes and adding four more stays below 2^63: one
 // reduction per four characters gives the same value as one per bit.
 template <typename Char>
-int Hash(const Char* text, bool foldCase)
+int Hash(const Char* text, std::size_t length, bool foldCase)
 {
-    if (text == nullptr)
-        return 1;
-    const std::size_t length = std::char_traits<Char>::length(text);
     std::uint64_t n = 0;
     std::size_t i = 0;
     if constexpr (sizeof(Char) == 1) {
@@ -59,10 +57,20 @@ int Hash(const Char* text, bool foldCase)
 
 int HashStringA(const char* text, bool foldCase)
 {
-    return Hash(text, foldCase);
+    return text == nullptr ? 1 : Hash(text, std::char_traits<char>::length(text), foldCase);
 }
 
 int HashStringW(const char16_t* text, bool foldCase)
 {
-    return Hash(text, foldCase);
+    return text == nullptr ? 1 : Hash(text, std::char_traits<char16_t>::length(text), foldCase);
+}
+
+int HashTextA(std::string_view text, bool foldCase)
+{
+    return Hash(text.data(), text.size(), foldCase);
+}
+
+int HashTextW(std::u16string_view text, bool foldCase)
+{
+    return Hash(text.data(), text.size(), foldCase);
 }

@@ -146,9 +146,9 @@ TEST_F(ComparisonKeyTest, CasesOverFixtures)
          "plain_wide_spaces.eml", 1, "plain.eml", 1, true, true, nullptr},
         {"Light with the same Message-Id ignores the texts", light, "plain.eml", 1, "plain_other_text.eml", 1, true,
          true, nullptr},
-        {"Light: Message-Ids that differ in bytes that are no UTF-8 differ in their digests",
+        {"Light: Message-Ids that differ in bytes that are no UTF-8 differ",
          [](STR_KEY_SETTINGS& s) { s.m_nMethod = 1; s.m_nHeadersCompare = 3; }, "message_id_8bit_a.eml", 1,
-         "message_id_8bit_b.eml", 1, true, false, nullptr},
+         "message_id_8bit_b.eml", 1, false, false, nullptr},
         {"Light without Message-Id fails", light, "no_message_id.eml", 1, nullptr, 0, false, false,
          [](const KeyResult& r) { EXPECT_EQ(r.status, KeyNoMessageId); EXPECT_EQ(r.error, u"No message-id."); }},
         {"Light alternative without Message-Id compares the reloaded bodies", lightAlternative,
@@ -202,25 +202,25 @@ TEST_F(ComparisonKeyTest, CasesOverFixtures)
         {"a temporary folder that is not there keys as the real one does",
          [](STR_KEY_SETTINGS& s) { s.m_strTempFolder += u"/absent"; }, "attachment.eml", 1, "attachment.eml", 1, true,
          true, [](const KeyResult& r) { EXPECT_NE(r.item.AttachmentsFingerprint, 0); }},
-        // Messages of which nothing is compared would all be equal: they get no key.
-        {"no headers and only HTML of a plain-text message compare nothing",
-         [](STR_KEY_SETTINGS& s) { s.m_nHeadersCompare = 3; s.m_nTextPartsCompare = 1; }, "plain.eml", 1, nullptr, 0,
-         false, false, [](const KeyResult& r) { EXPECT_EQ(r.status, KeyNothingCompared); }},
-        {"an empty header list and only the HTML of a plain-text message compare nothing",
+        // "HTML" chooses between two versions: a plain-text message has its only text compared.
+        {"no headers and only HTML compare the only text of a plain-text message",
+         [](STR_KEY_SETTINGS& s) { s.m_nHeadersCompare = 3; s.m_nTextPartsCompare = 1; }, "plain.eml", 1,
+         "plain_other_text.eml", 1, false, false, [](const KeyResult& r) { EXPECT_TRUE(r.ok); }},
+        {"an empty header list and only HTML compare the only text of a plain-text message",
          [](STR_KEY_SETTINGS& s) { s.m_nTextPartsCompare = 1; s.m_nAttachmentsCompare = 3; }, "plain.eml", 1,
-         nullptr, 0, false, false, [](const KeyResult& r) { EXPECT_EQ(r.status, KeyNothingCompared); }},
+         "plain_other_text.eml", 1, false, false, [](const KeyResult& r) { EXPECT_TRUE(r.ok); }},
         {"a compared attachment is enough",
          [](STR_KEY_SETTINGS& s) { s.m_nHeadersCompare = 3; s.m_nTextPartsCompare = 1; }, "attachment.eml", 1,
          nullptr, 0, false, false, [](const KeyResult& r) { EXPECT_TRUE(r.ok); }},
-        {"Light alternative without Message-Id and without bodies compares nothing",
+        {"Light alternative without Message-Id and only HTML compares the only text of a plain-text message",
          [](STR_KEY_SETTINGS& s) {
              s.m_nMethod = 1;
              s.m_nAlternativeCriteriaLight = 1;
              s.m_nHeadersCompare = 3;
              s.m_nTextPartsCompare = 1;
          },
-         "no_message_id.eml", 1, nullptr, 0, false, false,
-         [](const KeyResult& r) { EXPECT_EQ(r.status, KeyNothingCompared); }},
+         "no_message_id.eml", 1, "no_message_id_other_text.eml", 1, false, false,
+         [](const KeyResult& r) { EXPECT_NE(r.item.TextFingerprint, 0); }},
     };
     for (const KeyCase& test : cases)
     {
@@ -311,9 +311,9 @@ TEST_F(ComparisonKeyTest, WritesNoPartFiles)
 
 // Each compared attachment adds the CRC-32 of its decoded bytes (non-negative form) and, by
 // default, the string hash of its name: over a table of contents (empty, one byte, around the
-// 4096-byte block, every byte value), with two attachments of one name (the second is named
-// with "_1", as the saved files would be) and one whose own name is that numbered name; files
-// left in the temporary folder under those names change nothing.
+// 4096-byte block, every byte value), with two attachments of one name (each compared by the name
+// the message gives it, not by the numbered name a saved file would take) and one whose own name
+// is that numbered name; files left in the temporary folder under those names change nothing.
 TEST_F(ComparisonKeyTest, AttachmentFingerprintIsTheCrcOfTheDecodedBytesAndTheName)
 {
     std::string everyByte;
@@ -357,7 +357,7 @@ TEST_F(ComparisonKeyTest, AttachmentFingerprintIsTheCrcOfTheDecodedBytesAndTheNa
         ASSERT_TRUE(BuildComparisonKey(settings, byName));
         EXPECT_EQ(byName.AttachmentsFingerprint,
                   Wrapped(int64_t{HashStringW(u"a.bin", false)} + HashStringW(u"a_1.bin", false) +
-                          HashStringW(u"a_2.bin", false)));
+                          HashStringW(u"a.bin", false)));
         EXPECT_TRUE(std::filesystem::is_empty(m_folder));
 
         // Files another program left in the temporary folder under the parts' names change

@@ -101,9 +101,9 @@ TEST_F(HostileHtmlKeyTest, MessagesWithHostileHtmlAreKeyedAndComparedLikeAnyOthe
 }
 
 // Markup far over the document's tag limit, in a message larger than the reader's first buffer:
-// the document refuses it, so the image is not found in it and counts as an attachment (which is
-// compared as a shown picture is), while the whole body, to its last byte, is still compared as
-// text.
+// the document refuses it, so the image is not found in it and counts as an attachment (not as a
+// picture the HTML shows by its Content-ID), while the whole body, to its last byte, is still
+// compared as text.
 TEST_F(HostileHtmlKeyTest, MarkupFarOverTheLimitsIsComparedAsTextWithoutItsDocument)
 {
     const std::string markup = Repeat("<br>", 1100000) + std::string(13u << 20, 'x');
@@ -120,8 +120,8 @@ TEST_F(HostileHtmlKeyTest, MarkupFarOverTheLimitsIsComparedAsTextWithoutItsDocum
     EXPECT_EQ(one.KeyDigest.High, two.KeyDigest.High);
     EXPECT_EQ(one.KeyDigest.Low, two.KeyDigest.Low);
     EXPECT_EQ(one.HeadersFingerprint, plain.HeadersFingerprint);
-    // Shown by the HTML or not, the picture is compared alike.
-    EXPECT_EQ(one.AttachmentsFingerprint, plain.AttachmentsFingerprint);
+    // A shown picture takes part with the Content-ID it is shown by as well.
+    EXPECT_NE(one.AttachmentsFingerprint, plain.AttachmentsFingerprint);
     EXPECT_EQ(changed.AttachmentsFingerprint, one.AttachmentsFingerprint);
     EXPECT_NE(changed.TextFingerprint, one.TextFingerprint);
     EXPECT_NE(changed.KeyDigest.Low, one.KeyDigest.Low);

@@ -2,14 +2,8 @@
 // parameters folded anywhere white space stands and split into RFC 2231 continuations, every part
 // decoded before it is compared, the transport's encoding no part of what is compared. Each row's
 // answer is what Python's email package (modern policy) reads of the two messages.
-#include "engine/comparison_key.h"
+#include "key_pair_fixture.h"
 
-#include "engine_temp_folder.h"
-
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <functional>
 #include <string>
 
 namespace {
@@ -51,76 +45,7 @@ std::string SinglePart(const std::string& encoding, const std::string& body)
            (encoding.empty() ? std::string() : "Content-Transfer-Encoding: " + encoding + "\r\n") + "\r\n" + body;
 }
 
-struct PairCase {
-    const char* what;
-    std::function<void(STR_KEY_SETTINGS&)> setup;
-    std::string first;
-    std::string second;
-    bool copies;
-    const char16_t* firstPlain; // the first message's plain text, when the row checks it
-};
-
-bool SameKey(const STR_FILE_ITEM& a, const STR_FILE_ITEM& b)
-{
-    return a.ComparisonKey == b.ComparisonKey && a.HeadersFingerprint == b.HeadersFingerprint &&
-           a.AttachmentsFingerprint == b.AttachmentsFingerprint && a.TextFingerprint == b.TextFingerprint &&
-           a.KeyDigest == b.KeyDigest;
-}
-
-struct Keyed {
-    bool ok = false;
-    STR_FILE_ITEM item;
-    std::u16string plain;
-    std::u16string error;
-};
-
-class KeyReadsMailAsWrittenTest : public EngineTempFolder {
-protected:
-    Keyed Key(const STR_KEY_SETTINGS& settings, const std::string& bytes)
-    {
-        const std::string name = "m" + std::to_string(m_count++) + ".eml";
-        std::ofstream(m_scratch.Path() + "/" + name, std::ios::binary) << bytes;
-        Keyed keyed;
-        keyed.item.FilePath = m_scratch.Text(name);
-        keyed.item.FolderId = 1;
-        const STR_KEY_RESULT result = BuildComparisonKey(settings, keyed.item, nullptr, &keyed.plain);
-        keyed.ok = static_cast<bool>(result);
-        keyed.error = result.Description;
-        return keyed;
-    }
-
-    STR_KEY_SETTINGS Defaults() const
-    {
-        STR_KEY_SETTINGS settings;
-        settings.m_strTempFolder = m_scratch.Text("parts");
-        return settings;
-    }
-
-    // Each pair keyed under its settings: copies or not, and the first one's plain text.
-    template <std::size_t Count>
-    void CheckPairs(const PairCase (&cases)[Count])
-    {
-        for (const PairCase& test : cases)
-        {
-            SCOPED_TRACE(test.what);
-            STR_KEY_SETTINGS settings = Defaults();
-            test.setup(settings);
-            const Keyed first = Key(settings, test.first);
-            const Keyed second = Key(settings, test.second);
-            EXPECT_TRUE(first.ok) << std::string(first.error.begin(), first.error.end());
-            EXPECT_TRUE(second.ok) << std::string(second.error.begin(), second.error.end());
-            if (!first.ok || !second.ok)
-                continue;
-            EXPECT_EQ(SameKey(first.item, second.item), test.copies);
-            if (test.firstPlain != nullptr)
-            {
-                EXPECT_EQ(first.plain, test.firstPlain);
-            }
-        }
-    }
-
-    int m_count = 0;
-};
+class KeyReadsMailAsWrittenTest : public KeyPairTest {};
 
 } // namespace
 

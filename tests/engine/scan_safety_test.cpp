@@ -143,12 +143,14 @@ TEST_F(ScanSafetyTest, OneFileReachedByTwoPathsIsScannedOnceAndKept)
 
 TEST_F(ScanSafetyTest, MessagesWithNothingComparedAreNeverDuplicatesAndLoggedOnce)
 {
-    // No headers and only the HTML body: these plain-text messages have nothing compared.
-    AddMessage(kInbox, 0x30, FixtureMessage("Invoice March", "Please pay."));
-    AddMessage(kInbox, 0x31, FixtureMessage("Holiday photos", "See the pictures."));
-    AddMessage(kInbox, 0x32, FixtureMessage("Holiday photos", "See the pictures."));
+    // No headers and texts of nothing but white space, which the trims cut: these messages have
+    // nothing compared.
+    AddMessage(kInbox, 0x30, FixtureMessage("Invoice March", " \t"));
+    AddMessage(kInbox, 0x31, FixtureMessage("Holiday photos", ""));
+    AddMessage(kInbox, 0x32, FixtureMessage("Holiday photos", ""));
     theApp.m_nHeadersCompare = 3;
-    theApp.m_nTextPartsCompare = 1;
+    theApp.m_bTrimTextLeading = true;
+    theApp.m_bTrimTextTrailing = true;
     const auto before = Snapshot();
 
     ScanAndDelete({kInbox});
@@ -166,8 +168,8 @@ TEST_F(ScanSafetyTest, MessagesWithNothingComparedAreNeverDuplicatesAndLoggedOnc
     EXPECT_TRUE(RestoreTrash().empty());
     EXPECT_EQ(Snapshot(), before);
 
-    // Comparing the plain text as well finds the copy.
-    theApp.m_nTextPartsCompare = 2;
+    // Comparing the headers as well finds the copy.
+    theApp.m_nHeadersCompare = 0;
     ScanAndDelete({kInbox});
     EXPECT_EQ(m_pairs.size(), 1u);
     EXPECT_EQ(RestoreTrash(), std::vector<std::string>{"msg-00000032.eml"});

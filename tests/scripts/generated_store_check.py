@@ -34,9 +34,11 @@ The environment variable PRVX_GENERATED_SEED overrides the seed. Exit 0 when eve
 """
 import argparse
 import base64
+import codecs
 import copy
 import email
 import email.policy
+import email.utils
 import glob
 import os
 import random
@@ -525,9 +527,74 @@ def crc_twins(rng):
 
 # --- the model ----------------------------------------------------------------------------------
 
-def unfold(value):
-    """RFC 5322 unfolding, a fold's white space read as one blank, the blanks after the colon gone."""
-    return re.sub(r"\r?\n[ \t]", " ", value).lstrip(" \t")
+# Fields whose values are structured (RFC 5322 3.6, MIME, mailing lists, read notices): folding
+# white space in them means one blank (RFC 5322 3.2.2).
+STRUCTURED = {"bcc", "cc", "content-disposition", "content-id", "content-language", "content-transfer-encoding",
+              "content-type", "date", "disposition-notification-to", "from", "in-reply-to", "keywords",
+              "list-archive", "list-help", "list-id", "list-owner", "list-post", "list-subscribe",
+              "list-unsubscribe", "message-id", "mime-version", "received", "references", "reply-to", "resent-bcc",
+              "resent-cc", "resent-date", "resent-from", "resent-message-id", "resent-sender", "resent-to",
+              "return-path", "sender", "to"}
+ENCODED_WORD = re.compile(r"=\?[^?\s]+\?[A-Za-z]\?[^?\s]*\?=")
+WHITE_RUN = re.compile(r"(?:[ \t]|\r?\n(?=[ \t]))+")
+
+
+def unfold(name, value):
+    """A field's value as one line: the white space after the colon gone; white space between encoded
+    words none (RFC 2047 6.2); in a structured field, outside quoted strings, a run of white space
+    and folds one blank (RFC 5322 3.2.2), none at the ends; elsewhere each fold with the white
+    space indenting the next line one blank, other blanks as written."""
+    value = re.sub(r"^(?:[ \t]|\r?\n(?=[ \t]))+", "", value)
+    structured = name.lower() in STRUCTURED
+    word_ends = {m.end() for m in ENCODED_WORD.finditer(value)}
+    word_starts = {m.start() for m in ENCODED_WORD.finditer(value)}
+    quoted_at = []  # whether each position stands inside a quoted string (structured fields)
+    quoted, comment, escape = False, 0, False
+    for c in value:
+        quoted_at.append(quoted)
+        if not structured:
+            continue
+        if escape:
+            escape = False
+        elif (quoted or comment) and c == "\\":
+            escape = True
+        elif comment:
+            comment += 1 if c == "(" else -1 if c == ")" else 0
+        elif c == '"':
+            quoted = not quoted
+        elif c == "(":
+            comment = 1
+    out, at = [], 0
+    for run in WHITE_RUN.finditer(value):
+        out.append(value[at:run.start()])
+        at = run.end()
+        if run.start() in word_ends and run.end() in word_starts:
+            continue
+        if structured and not quoted_at[run.start()]:
+            if run.start() != 0 and run.end() != len(value):
+                out.append(" ")
+            continue
+        out.append(re.sub(r"\r?\n[ \t]+", " ", run.group()))
+    out.append(value[at:])
+    return "".join(out)
+
+
+def parameters_meaning(header):
+    """A Content-Type or Content-Disposition by what it says: the type in lower case, the parameters
+    by name in lower case, a charset by the codec it names, a multipart's boundary left out."""
+    kind = header.content_type if hasattr(header, "content_type") else header.content_disposition
+    params = []
+    for key, value in header.params.items():
+        key = key.lower()
+        if key == "boundary" and kind.startswith("multipart/"):
+            continue
+        if key == "charset":
+            try:
+                value = "codec " + codecs.lookup(value).name
+            except LookupError:
+                value = "label " + value.lower()
+        params.append((key, value))
+    return (kind.lower(), tuple(params))
 
 
 def with_crlf(text):
@@ -544,18 +611,56 @@ def decoded_text(part):
     return with_crlf(text)
 
 
-def read_message(msg):
-    """What the model compares of one parsed message."""
-    fields = [(name, unfold(value)) for name, value in msg.raw_items()
-              if name.lower() != "content-transfer-encoding"]
-    texts = {"plain": "", "html": ""}
+def text_parts(parts, lead=False, trail=False):
+    """A text made of parts: its text (white space cut at its ends as asked) and where its parts
+    join inside it (none at its ends, none twice)."""
+    joined = "".join(parts)
+    begin = len(joined) - len(joined.lstrip(" \t\r\n\v\f")) if lead else 0
+    end = max(begin, len(joined.rstrip(" \t\r\n\v\f")) if trail else len(joined))
+    joins, at = [], 0
+    for part in parts[:-1]:
+        at += len(part)
+        if begin < at < end and (not joins or joins[-1] != at - begin):
+            joins.append(at - begin)
+    return joined[begin:end], tuple(joins)
+
+
+def part_names(part):
+    """The names a file part takes part with: its Content-Type name (else its file name) and its
+    Content-Disposition file name where that is another; None for a part that names itself not."""
+    first = part.get_param("name", header="content-type")
+    second = part.get_param("filename", header="content-disposition")
+    first = email.utils.collapse_rfc2231_value(first) if first is not None else None
+    second = email.utils.collapse_rfc2231_value(second) if second is not None else None
+    if first is None:
+        first = second
+    if first is None:
+        return None
+    return (first,) if second is None or second == first else (first, second)
+
+
+def read_message(msg, enclosed=False):
+    """What the model compares of one parsed message (of an enclosed one: its field names in
+    lower case, Content-Type and Content-Disposition by what they say)."""
+    fields = []
+    for name, value in msg.raw_items():
+        if name.lower() == "content-transfer-encoding":
+            continue
+        if enclosed:
+            if name.lower() in ("content-type", "content-disposition") and msg.get(name) is not None:
+                fields.append((name.lower(), parameters_meaning(msg.get(name))))
+            else:
+                fields.append((name.lower(), unfold(name, value)))
+        else:
+            fields.append((name, unfold(name, value)))
+    texts = {"plain": [], "html": []}
     attachments = []
 
     def visit(part):
         ctype = part.get_content_type()
         if ctype == "message/rfc822":
             inner = part.get_payload()[0] if isinstance(part.get_payload(), list) else part.get_payload()
-            attachments.append(("Message.eml", ("enclosed", read_message(inner)["all"])))
+            attachments.append((part_names(part), ("enclosed", read_message(inner, True)["all"])))
             return
         if part.is_multipart():
             for child in part.iter_parts():
@@ -563,22 +668,26 @@ def read_message(msg):
             return
         if part.get_content_maintype() == "multipart":
             # no part can be found in it: its body is read whole, as text
-            texts["plain"] += with_crlf((part.get_payload(decode=True) or b"").decode("latin-1"))
+            texts["plain"].append(with_crlf((part.get_payload(decode=True) or b"").decode("latin-1")))
             return
         disposition = part.get_content_disposition()
         if ctype in ("text/plain", "text/html") and disposition != "attachment":
-            texts["plain" if ctype == "text/plain" else "html"] += decoded_text(part)
+            texts["plain" if ctype == "text/plain" else "html"].append(decoded_text(part))
             return
-        attachments.append((part.get_filename(), part.get_payload(decode=True) or b""))
+        data = part.get_payload(decode=True) or b""
+        cid = part.get("Content-ID")
+        shown = cid is not None and any("cid:" + cid.strip().strip("<>") in html for html in texts["html"])
+        attachments.append((part_names(part), (data, cid.strip().strip("<>") if shown else None)))
 
     visit(msg)
     message_id = ""
     for name, value in fields:
         if name.lower() == "message-id":
             message_id = value
+    texts = {kind: [text for text in parts if text] for kind, parts in texts.items()}
     read = {"fields": fields, "plain": texts["plain"], "html": texts["html"], "attachments": attachments,
             "message_id": message_id}
-    read["all"] = (tuple(fields), texts["plain"], texts["html"], tuple(attachments))
+    read["all"] = (tuple(fields), tuple(texts["plain"]), tuple(texts["html"]), tuple(attachments))
     return read
 
 
@@ -591,7 +700,7 @@ def read_file(data):
 def material(read, s, folder):
     """The compared material under settings s, or None when the file is not keyed."""
     headers_list = [n.lower() for n in s["headers_list"]]
-    attachments_list = [n.lower() for n in s["attachments_list"]]
+    attachments_list = [n.casefold() for n in s["attachments_list"]]
     compared = False
     key = []
     if s["HeadersCompare"] != 3:
@@ -606,30 +715,28 @@ def material(read, s, folder):
         compared = compared or bool(chosen)
     if s["AttachmentsCompare"] != 3:
         chosen = []
-        for name, data in read["attachments"]:
-            listed = name.lower() in attachments_list
+        for names, data in read["attachments"]:
+            # a name the reader makes for a nameless part is no name: such a part is in no list,
+            # and compared by its bytes
+            listed = names is not None and any(name.casefold() in attachments_list for name in names)
             if (s["AttachmentsCompare"] == 2 and not listed) or (s["AttachmentsCompare"] == 1 and listed):
                 continue
-            chosen.append((name if s["AttachmentCriteria"] in (1, 2) else None,
-                           data if s["AttachmentCriteria"] in (0, 2) else None))
+            chosen.append((names if s["AttachmentCriteria"] in (1, 2) else None,
+                           data if s["AttachmentCriteria"] in (0, 2) or names is None else None))
         key.append(("attachments", tuple(chosen)))
         compared = compared or bool(chosen)
     if s["Method"] == 1 and read["message_id"]:
         key.append(("message-id", read["message_id"]))
         compared = True
     elif s["Method"] == 0 or s["AlternativeCriteriaLight"] == 1:
-        texts = []
-        for kind, wanted in (("plain", (0, 2)), ("html", (1, 2))):
-            if s["TextPartsCompare"] not in wanted:
-                continue
-            text = read[kind]
-            if s["TrimTextLeading"]:
-                text = text.lstrip(" \t\r\n\v\f")
-            if s["TrimTextTrailing"]:
-                text = text.rstrip(" \t\r\n\v\f")
-            texts.append(text)
+        # "plain" and "HTML" choose between two versions: a message whose chosen version has no
+        # text but white space has its other version compared as well
+        order = {0: ["plain", "html"], 1: ["html", "plain"], 2: ["plain", "html"]}[s["TextPartsCompare"]]
+        kinds = order if s["TextPartsCompare"] == 2 or not "".join(read[order[0]]).strip(" \t\r\n\v\f") \
+            else order[:1]
+        texts = [(kind,) + text_parts(read[kind], s["TrimTextLeading"], s["TrimTextTrailing"]) for kind in kinds]
         key.append(("texts", tuple(texts)))
-        compared = compared or any(texts)
+        compared = compared or any(text for _, text, _ in texts)
     else:
         return None  # no Message-Id
     if not compared:
@@ -801,7 +908,9 @@ def run(options, seed, rng, work):
                 files[path] = (folder, description, source_file.read())
     reads = {path: read_file(data) for path, (_, _, data) in files.items()}
     header_names = sorted({name for read in reads.values() for name, _ in read["fields"]})
-    attachment_names = sorted({name for read in reads.values() for name, _ in read["attachments"]})
+    # with names the reader makes for nameless parts, which no list finds
+    attachment_names = sorted({name for read in reads.values() for names, _ in read["attachments"] if names
+                               for name in names} | {"Message.eml", "part3.dat"})
     data_folder = env["XDG_DATA_HOME"] + "/Parvex"
     os.makedirs(data_folder, exist_ok=True)
     shown = {line_safe(path): path for path in files}

@@ -93,3 +93,32 @@ TEST(StringHash, AgreesWithBitwiseDefinition)
         }
     }
 }
+
+// The forms of known length take every character, a NUL too (a zero byte of the number), and
+// give the C-string forms' hash for a text without NUL.
+TEST(StringHash, KnownLengthTakesEveryCharacter)
+{
+    std::uint32_t state = 777;
+    for (int length = 0; length < 48; ++length) {
+        std::u16string wide;
+        for (int i = 0; i < length; ++i) {
+            state = state * 1103515245u + 12345u;
+            // About one unit in eight has a zero low byte, one in sixteen is zero as a whole.
+            const auto unit = static_cast<char16_t>((state >> 8) % 16 == 0 ? 0 : (state >> 8) & 0xFFFF);
+            wide.push_back((state >> 12) % 8 == 0 ? static_cast<char16_t>(unit & 0xFF00) : unit);
+        }
+        const std::string narrow(wide.begin(), wide.end());
+        for (bool fold : {false, true}) {
+            const int expected = ReferenceHash(wide, fold);
+            EXPECT_EQ(HashTextW(wide, fold), expected) << length;
+            EXPECT_EQ(HashTextA(narrow, fold), ReferenceHash(std::u16string(narrow.begin(), narrow.end()), fold))
+                << length;
+        }
+        if (wide.find(u'\0') == std::u16string::npos) {
+            EXPECT_EQ(HashTextW(wide, false), HashStringW(wide.c_str(), false)) << length;
+        }
+    }
+    EXPECT_NE(HashTextA(std::string("a\0b", 3), false), HashTextA(std::string("a\0c", 3), false));
+    EXPECT_NE(HashTextA(std::string("ab\0", 3), false), HashTextA("ab", false));
+    EXPECT_EQ(HashTextA("", false), 1);
+}

@@ -1,0 +1,242 @@
+#include "engine/key_fields.h"
+
+#include "store/mime_syntax.h"
+#include "text/charsets.h"
+#include "text/encoded_words.h"
+#include "text/nocase.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The structured fields of RFC 5322 (origination, destination, identification, trace, resent),
+// of MIME (RFC 2045, 2183, 3282), of mailing lists (RFC 2369, 2919) and of read notices (RFC 8098).
+constexpr std::string_view kStructuredFields[] = {
+    "bcc",
+    "cc",
+    "content-disposition",
+    "content-id",
+    "content-language",
+    "content-transfer-encoding",
+    "content-type",
+    "date",
+    "disposition-notification-to",
+    "from",
+    "in-reply-to",
+    "keywords",
+    "list-archive",
+    "list-help",
+    "list-id",
+    "list-owner",
+    "list-post",
+    "list-subscribe",
+    "list-unsubscribe",
+    "message-id",
+    "mime-version",
+    "received",
+    "references",
+    "reply-to",
+    "resent-bcc",
+    "resent-cc",
+    "resent-date",
+    "resent-from",
+    "resent-message-id",
+    "resent-sender",
+    "resent-to",
+    "return-path",
+    "sender",
+    "to",
+};
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The length of the fold at position at (CR LF and the blank or tab that begins the next line,
+// which is no part of the fold's length here), 0 when none stands there.
+std::size_t FoldAt(std::string_view raw, std::size_t at)
+{
+    return at + 2 < raw.size() && raw[at] == '\r' && raw[at + 1] == '\n' && IsBlank(raw[at + 2]) ? 2 : 0;
+}
+
+// Where the encoded words of a value begin and end, each list in order. The reader's decoder reads
+// words within the pieces between folds, so they are found there.
+struct WordBounds
+{
+    std::vector<std::size_t> begins;
+    std::vector<std::size_t> ends;
+
+    bool Between(std::size_t end, std::size_t begin) const
+    {
+        return std::binary_search(ends.begin(), ends.end(), end) &&
+               std::binary_search(begins.begin(), begins.end(), begin);
+    }
+};
+
+WordBounds FindWordBounds(std::string_view raw)
+{
+    WordBounds bounds;
+    if (raw.find("=?") == std::string_view::npos)
+        return bounds;
+    std::size_t start = 0;
+    while (start <= raw.size())
+    {
+        std::size_t stop = raw.find("\r\n", start);
+        while (stop != std::string_view::npos && FoldAt(raw, stop) == 0)
+            stop = raw.find("\r\n", stop + 1);
+        const std::size_t end = stop == std::string_view::npos ? raw.size() : stop;
+        for (const auto& [begin, after] : EncodedWordSpans(std::string(raw.substr(start, end - start))))
+        {
+            bounds.begins.push_back(start + begin);
+            bounds.ends.push_back(start + after);
+        }
+        if (stop == std::string_view::npos)
+            break;
+        start = stop + 2;
+    }
+    return bounds;
+}
+
+// The code page a charset label names; 0 for a label that no table knows (the lookup gives its
+// default for such a label, whichever default it is given).
+int NamedCodePage(const std::string& label)
+{
+    const int codePage = CharsetToCodePageA(label, 1252);
+    return codePage != 1252 || CharsetToCodePageA(label, 20127) == 1252 ? codePage : 0;
+}
+
+} // namespace
+
+bool IsStructuredField(std::string_view name)
+{
+    return std::any_of(std::begin(kStructuredFields), std::end(kStructuredFields),
+                       [name](std::string_view field) { return EqualsNoCaseA(name, field); });
+}
+
+void AppendComparedValue(std::string_view name, std::string_view raw, std::string& out)
+{
+    const bool structured = IsStructuredField(name);
+    const WordBounds words = FindWordBounds(raw);
+    bool quoted = false;
+    int comment = 0;
+    std::size_t i = 0;
+    while (i < raw.size())
+    {
+        const char c = raw[i];
+        if (IsBlank(c) || FoldAt(raw, i) != 0)
+        {
+            std::size_t end = i;
+            bool folded = false;
+            while (end < raw.size())
+            {
+                if (IsBlank(raw[end]))
+                    ++end;
+                else if (const std::size_t fold = FoldAt(raw, end); fold != 0)
+                {
+                    end += fold;
+                    folded = true;
+                }
+                else
+                    break;
+            }
+            if (words.Between(i, end))
+            {
+                // None between two encoded words.
+            }
+            else if (structured && !quoted)
+            {
+                if (i != 0 && end != raw.size())
+                    out.push_back(' ');
+            }
+            else if (!folded)
+                out.append(raw.substr(i, end - i));
+            else
+            {
+                // The blanks before a fold stay; each fold with the white space after it is one blank.
+                for (std::size_t at = i; at < end;)
+                {
+                    if (const std::size_t fold = FoldAt(raw, at); fold != 0)
+                    {
+                        out.push_back(' ');
+                        at += fold;
+                        while (at < end && IsBlank(raw[at]))
+                            ++at;
+                    }
+                    else
+                        out.push_back(raw[at++]);
+                }
+            }
+            i = end;
+            continue;
+        }
+        if (structured)
+        {
+            // Quoted strings and comments, so that white space inside quotes keeps its width.
+            if ((quoted || comment > 0) && c == '\\' && i + 1 < raw.size())
+            {
+                out.append(raw.substr(i, 2));
+                i += 2;
+                continue;
+            }
+            if (comment > 0)
+                comment += c == '(' ? 1 : c == ')' ? -1 : 0;
+            else if (c == '"')
+                quoted = !quoted;
+            else if (!quoted && c == '(')
+                comment = 1;
+        }
+        out.push_back(c);
+        ++i;
+    }
+}
+
+bool IsBlankValue(std::string_view raw)
+{
+    for (std::size_t i = 0; i < raw.size();)
+    {
+        if (IsBlank(raw[i]))
+            ++i;
+        else if (const std::size_t fold = FoldAt(raw, i); fold != 0)
+            i += fold;
+        else
+            return false;
+    }
+    return true;
+}
+
+bool AppendMimeFieldMeaning(std::string_view raw, bool contentType, std::string& out)
+{
+    const MimeFieldValue value =
+        ReadMimeFieldValue(raw, contentType ? MimeFieldKind::ContentType : MimeFieldKind::ContentDisposition);
+    if (value.type.empty())
+        return false;
+    const auto append = [&out](std::string_view piece) {
+        const uint64_t size = piece.size();
+        out.append(reinterpret_cast<const char*>(&size), sizeof size);
+        out.append(piece);
+    };
+    append(ToLowerA(value.type));
+    const bool multipart = contentType && BeginsWithNoCaseA(value.type, "multipart/");
+    for (const MimeParameter& parameter : value.parameters)
+    {
+        const std::string name = ToLowerA(parameter.name);
+        if (multipart && name == "boundary")
+            continue;
+        append(name);
+        if (contentType && name == "charset")
+        {
+            // A comment or blank glued to the label is no part of it, as the reader reads it.
+            const std::string label = parameter.value.substr(0, parameter.value.find_first_of(" \t("));
+            const int codePage = NamedCodePage(label);
+            append(codePage != 0 ? "code page " + std::to_string(codePage) : "label " + ToLowerA(label));
+        }
+        else
+            append(parameter.value);
+    }
+    return true;
+}
