@@ -1,4 +1,5 @@
 #include "results/form_results.h"
+#include "results/memory_release.h"
 
 #include "controls/menu_picture_style.h"
 #include "controls/open_windows.h"
@@ -282,6 +283,9 @@ FormResults::~FormResults()
     // Work still running apart ends at its next step; its answer finds no window.
     m_stopWork->store(true);
     RemoveOpenWindow(this);
+    // The rows (copied by the scan's worker on its own thread) go apart from the window's thread;
+    // the list left here is empty, so that nothing of the window reads them any more.
+    CMemoryRelease::Instance().LetGoApart(std::make_shared<CResultsList>(std::move(m_list)));
 }
 
 void FormResults::SelectFirstRow()
