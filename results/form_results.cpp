@@ -932,8 +932,10 @@ void FormResults::ActionProgress(size_t done, size_t total, bool marking)
     if (now - m_actionsShown < kProgressInterval && done != total)
         return;
     m_actionsShown = now;
-    m_statusBar->SetPaneText(0, ActionProgressText(done, total, marking));
-    m_statusBar->SetPaneIcon(0, QIcon()); // a count, not the help of the command that started it
+    // Shown in one paint with the rows the run changed: in a window with a web view each paint
+    // composes and shows a picture of the whole window.
+    m_statusBar->SetPaneText(0, ActionProgressText(done, total, marking), true);
+    m_statusBar->SetPaneIcon(0, QIcon(), true); // a count, not the help of the command that started it
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
