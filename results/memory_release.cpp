@@ -50,6 +50,7 @@ void CMemoryRelease::Stop()
         m_thread.join();
     m_apart.clear();
     m_steps.clear();
+    m_lastSteps.clear();
     m_hold.reset();
 }
 
@@ -68,8 +69,11 @@ bool CMemoryRelease::IsBusy() const
 
 void CMemoryRelease::LetGoHere(Step step, Step last)
 {
-    if (!step)
-        return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!step || m_stopping)
+            return; // the program ends: freed here, at once
+    }
     if (!m_hold)
         m_hold = std::make_unique<CFreedMemoryHold>();
     m_steps.push_back(std::move(step));
@@ -82,12 +86,13 @@ void CMemoryRelease::LetGoApart(std::shared_ptr<void> leftovers)
 {
     if (!leftovers)
         return;
-    StartApartThread();
     {
         std::lock_guard lock(m_mutex);
-        if (!m_stopping)
-            m_apart.push_back(std::move(leftovers));
+        if (m_stopping)
+            return; // the program ends: freed here, at once
+        m_apart.push_back(std::move(leftovers));
     }
+    StartApartThread();
     m_wake.notify_one();
 }
 
