@@ -29,7 +29,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -97,7 +99,50 @@ void ReadHolderText(const std::string& text, std::string& process, std::string& 
         root = text.substr(first + 1, second - first - 1);
 }
 
+// Whether windows can be shown: the application object is made (on some platform), or the
+// environment names a platform or a display for it. Without any, making one would end the
+// process.
+bool WindowsCanBeShown()
+{
+    if (QCoreApplication::instance() != nullptr)
+        return true;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
+}
+
+// A peer that connects to the hand-over socket sends its record at once; one that has not sent
+// it all after this long is dropped.
+constexpr int kHandoverWaitMs = 2000;
+// Connections read at the same time; a further one drops the oldest.
+constexpr size_t kMaxPendingHandovers = 16;
+
 } // namespace
+
+struct CAppInstance::STR_PENDING_HANDOVER {
+    std::unique_ptr<CHandoverPeer> peer;
+    // Deleted later: either may be the sender whose signal is being handled.
+    QSocketNotifier* notifier = nullptr;
+    QTimer* deadline = nullptr;
+
+    STR_PENDING_HANDOVER() = default;
+    STR_PENDING_HANDOVER(const STR_PENDING_HANDOVER&) = delete;
+    STR_PENDING_HANDOVER& operator=(const STR_PENDING_HANDOVER&) = delete;
+    ~STR_PENDING_HANDOVER()
+    {
+        if (notifier != nullptr) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+        if (deadline != nullptr) {
+            deadline->stop();
+            deadline->deleteLater();
+        }
+    }
+};
 
 HandoverReceiver SetHandoverReceiver(HandoverReceiver receiver)
 {
@@ -127,6 +172,7 @@ CAppInstance::CAppInstance(std::vector<std::u16string> arguments, STR_APP_HOOKS 
 
 CAppInstance::~CAppInstance()
 {
+    m_pendingHandovers.clear();
     m_notifier.reset();
     m_server.Close();
     m_mutex.Release();
@@ -171,6 +217,8 @@ bool StartApplication(CMailStore& store, const std::function<void()>& waitForCli
 
 bool CAppInstance::InitInstance()
 {
+    if (HandOverBeforeWindows())
+        return false;
     CMailStore& store = m_hooks.MailStore ? *m_hooks.MailStore : theApp.m_MailStore;
     const bool started = StartApplication(store, m_hooks.WaitForClient, [this] {
         if (m_mutex.IsAlreadyRunning()) {
@@ -197,6 +245,7 @@ bool CAppInstance::InitInstance()
 int CAppInstance::ExitInstance()
 {
     // The new instance must find the lock free and the socket gone.
+    m_pendingHandovers.clear();
     m_notifier.reset();
     m_server.Close();
     m_mutex.Release();
@@ -228,8 +277,11 @@ bool CAppInstance::HandOverCommandLine() const
     return false;
 }
 
-void CAppInstance::MeetRunningInstance()
+void CAppInstance::DecideSecondStart()
 {
+    if (m_secondStartDecided)
+        return;
+    m_secondStartDecided = true;
     std::string process, runningRoot;
     ReadHolderText(m_mutex.HolderText(), process, runningRoot);
     const std::string ownRoot = CanonicalPlatformRoot();
@@ -237,19 +289,42 @@ void CAppInstance::MeetRunningInstance()
     // nothing to it, and bringing its window forward would show another store as if it were this
     // one's.
     if (!runningRoot.empty() && runningRoot != ownRoot) {
-        m_refusedSecondStart = true;
-        theApp.ShowStartupBox(kRunningElsewhereText + FromNativePath(runningRoot) + kRunningElsewhereEnd,
-                              kRunningElsewhereDetails + FromNativePath(ownRoot));
+        m_refusalText = kRunningElsewhereText + FromNativePath(runningRoot) + kRunningElsewhereEnd;
+        m_refusalDetails = kRunningElsewhereDetails + FromNativePath(ownRoot);
         return;
     }
     if (HandOverCommandLine()) {
         m_handedOver = true;
         return;
     }
+    m_refusalText = kNotAnsweringText + FromNativePath(process.empty() ? std::string("?") : process) + kNotAnsweringEnd;
+    m_refusalDetails = kNotAnsweringDetails + theApp.m_strDataFolder;
+}
+
+void CAppInstance::ShowRefusal()
+{
     m_refusedSecondStart = true;
-    theApp.ShowStartupBox(kNotAnsweringText + FromNativePath(process.empty() ? std::string("?") : process) +
-                              kNotAnsweringEnd,
-                          kNotAnsweringDetails + theApp.m_strDataFolder);
+    theApp.ShowStartupBox(m_refusalText, m_refusalDetails);
+}
+
+bool CAppInstance::HandOverBeforeWindows()
+{
+    if (!m_mutex.IsAlreadyRunning())
+        return false;
+    DecideSecondStart();
+    if (m_handedOver)
+        return true;
+    if (WindowsCanBeShown())
+        return false;
+    ShowRefusal(); // without a window to show it in, the reason goes to the terminal
+    return true;
+}
+
+void CAppInstance::MeetRunningInstance()
+{
+    DecideSecondStart();
+    if (!m_handedOver)
+        ShowRefusal();
 }
 
 void CAppInstance::ListenForHandovers()
@@ -268,9 +343,54 @@ void CAppInstance::ListenForHandovers()
 
 void CAppInstance::OnHandoverWaiting()
 {
-    std::string bytes;
+    while (std::unique_ptr<CHandoverPeer> peer = m_server.AcceptPeer(kHandoverRecordSize)) {
+        const CHandoverPeer::State state = peer->ReadAvailable();
+        if (state == CHandoverPeer::State::Complete) {
+            DeliverHandover(peer->Record());
+            continue;
+        }
+        if (state == CHandoverPeer::State::Failed)
+            continue;
+        if (m_pendingHandovers.size() >= kMaxPendingHandovers)
+            m_pendingHandovers.erase(m_pendingHandovers.begin());
+        auto pending = std::make_unique<STR_PENDING_HANDOVER>();
+        STR_PENDING_HANDOVER* const raw = pending.get();
+        pending->notifier = new QSocketNotifier(static_cast<qintptr>(peer->Fd()), QSocketNotifier::Read);
+        QObject::connect(pending->notifier, &QSocketNotifier::activated, [this, raw] { OnHandoverReadable(raw); });
+        pending->deadline = new QTimer;
+        pending->deadline->setSingleShot(true);
+        QObject::connect(pending->deadline, &QTimer::timeout, [this, raw] { DropPendingHandover(raw); });
+        pending->deadline->start(kHandoverWaitMs);
+        pending->peer = std::move(peer);
+        m_pendingHandovers.push_back(std::move(pending));
+    }
+}
+
+void CAppInstance::OnHandoverReadable(STR_PENDING_HANDOVER* pending)
+{
+    const auto found = std::find_if(m_pendingHandovers.begin(), m_pendingHandovers.end(),
+                                    [pending](const auto& entry) { return entry.get() == pending; });
+    if (found == m_pendingHandovers.end())
+        return;
+    const CHandoverPeer::State state = pending->peer->ReadAvailable();
+    if (state == CHandoverPeer::State::Reading)
+        return;
+    const std::string record = pending->peer->Record();
+    // Gone before the record is handed on: the receiver may let other events run meanwhile.
+    m_pendingHandovers.erase(found);
+    if (state == CHandoverPeer::State::Complete)
+        DeliverHandover(record);
+}
+
+void CAppInstance::DropPendingHandover(STR_PENDING_HANDOVER* pending)
+{
+    std::erase_if(m_pendingHandovers, [pending](const auto& entry) { return entry.get() == pending; });
+}
+
+void CAppInstance::DeliverHandover(const std::string& bytes)
+{
     COMMANDLINE_HANDOVER record;
-    if (!m_server.Receive(bytes, kHandoverRecordSize) || !ParseHandover(bytes, record))
+    if (!ParseHandover(bytes, record))
         return;
     BringMainWindowForward();
     HandoverReceiver receiver;

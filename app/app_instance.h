@@ -78,6 +78,11 @@ public:
     CAppInstance(const CAppInstance&) = delete;
     CAppInstance& operator=(const CAppInstance&) = delete;
 
+    // A second start, before any window is made: when another program holds the lock, this
+    // start's command line goes to it, which needs no display. True when this start is done
+    // with: handed over, or refused with its reason on the terminal where no display is named
+    // (with one, the reason waits for InitInstance's box).
+    bool HandOverBeforeWindows();
     // Start-up, the main dialog and the writing of the lists after it. Always false: the
     // process ends through ExitInstance whichever way start-up went.
     bool InitInstance();
@@ -97,11 +102,22 @@ public:
     bool HandOverCommandLine() const;
 
 private:
+    // A connection to the hand-over socket whose record has not all come yet.
+    struct STR_PENDING_HANDOVER;
+
     void ListenForHandovers();
+    // Takes the connections that wait, and reads each as its bytes come: the window thread never
+    // waits for a peer, and a peer that sends nothing in time is dropped.
     void OnHandoverWaiting();
+    void OnHandoverReadable(STR_PENDING_HANDOVER* pending);
+    void DropPendingHandover(STR_PENDING_HANDOVER* pending);
+    void DeliverHandover(const std::string& bytes);
     // The start-up of a second instance: its command line handed to the running one, or a box
     // that says why not.
     void MeetRunningInstance();
+    // Hands the command line over, or keeps the reason why not for the box (once).
+    void DecideSecondStart();
+    void ShowRefusal();
 
     std::vector<std::u16string> m_arguments;
     STR_APP_HOOKS m_hooks;
@@ -109,7 +125,11 @@ private:
     CSingleInstanceMutex m_mutex;
     CHandoverServer m_server;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    std::vector<std::unique_ptr<STR_PENDING_HANDOVER>> m_pendingHandovers;
     std::string m_listenError;
+    bool m_secondStartDecided = false;
+    std::u16string m_refusalText;
+    std::u16string m_refusalDetails;
     bool m_handedOver = false;
     bool m_refusedSecondStart = false;
     bool m_ranMainDialog = false;

@@ -25,9 +25,13 @@ int main(int argc, char** argv)
     // A pipe or socket whose reader went away fails the write (EPIPE) and ends no process.
     std::signal(SIGPIPE, SIG_IGN);
     ReadLocalTimeZoneOnce();
+    // One program per data folder: a later start hands its command line to the running one
+    // before it makes any window, so that it needs no display (a start from a text console).
+    CAppInstance instance(arguments);
+    if (instance.HandOverBeforeWindows())
+        return instance.ExitInstance();
     QApplication application(argc, argv);
     PrepareApplicationObject();
-    CAppInstance instance(arguments);
     instance.InitInstance();
     return instance.ExitInstance();
 }

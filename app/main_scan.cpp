@@ -117,10 +117,11 @@ void CMainScan::StopWorkerAfterCurrent()
         m_driver.m_pResults->Stop();
 }
 
-void CMainScan::ReleaseFinishedWorker()
+std::shared_ptr<cwtResults> CMainScan::TakeFinishedWorker()
 {
     if (m_driver.m_pResults && m_driver.m_pResults->IsFinished())
-        m_driver.m_pResults.reset();
+        return std::move(m_driver.m_pResults);
+    return nullptr;
 }
 
 std::u16string PendingActionsText(size_t pending, int32_t mode)

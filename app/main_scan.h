@@ -79,9 +79,9 @@ public:
     size_t PendingActions() const;
     // The worker stops after the duplicate in hand; the others are left as they are.
     void StopWorkerAfterCurrent();
-    // The last scan's worker, when it is done, goes with the lists it kept (an entry for every
-    // message scanned): nothing reads them once it has finished.
-    void ReleaseFinishedWorker();
+    // The last scan's worker, when it is done, with the lists it kept (an entry for every message
+    // scanned), for them to be let go: nothing reads them once it has finished. Null while it runs.
+    std::shared_ptr<cwtResults> TakeFinishedWorker();
 
     void DisableControlsForScan();
     void EnableControlsAfterScan();

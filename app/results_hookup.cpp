@@ -5,7 +5,7 @@
 #include "controls/open_windows.h"
 #include "engine/prvx_app.h"
 #include "results/form_results.h"
-#include "system/process_control.h"
+#include "results/memory_release.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -22,26 +22,17 @@ bool AnyResultsWindowOpen()
     return false;
 }
 
-std::function<void()>& MemoryGiveBack()
-{
-    static std::function<void()> giveBack;
-    return giveBack;
-}
-
 // Once the events in hand are handled: when the program is idle, no scan running (nor its worker)
 // and no results window open, the memory a scan and its results took goes back to the system.
 // A scan of 50,000 messages would otherwise leave the program idling at several times its size
-// at start, the peak of its largest scan.
+// at start, the peak of its largest scan. The lists go without holding the windows (see
+// CMemoryRelease).
 void GiveBackMemoryWhenIdle(const QPointer<FormPrvx>& dialog)
 {
     QTimer::singleShot(0, dialog.data(), [dialog] {
         if (!dialog || theApp.m_bScanning || dialog->Scan().IsWorkerRunning() || AnyResultsWindowOpen())
             return;
-        dialog->Scan().ReleaseFinishedWorker();
-        if (MemoryGiveBack())
-            MemoryGiveBack()();
-        else
-            TrimWorkingSet(0);
+        LetGoOfScan(dialog->Scan().TakeFinishedWorker());
     });
 }
 
@@ -49,7 +40,7 @@ void GiveBackMemoryWhenIdle(const QPointer<FormPrvx>& dialog)
 
 void SetMemoryGiveBack(std::function<void()> giveBack)
 {
-    MemoryGiveBack() = std::move(giveBack);
+    CMemoryRelease::Instance().SetGiveBack(std::move(giveBack));
 }
 
 void HookResultsWindows(FormPrvx& dialog)

@@ -9,17 +9,28 @@
 // a temporary folder), so that the file check finds what a real store gives it.
 //
 // Actions: the window's first show (from the worker's hand-over until the sorted list is shown),
-// a sort by From and by Subject (a click on the column's header), View > Select > Duplicates, and
-// the file check the window makes every minute (with every 97th file removed, which the check must
-// find). After the table, the growth of each figure from n to 2n rows: about 2 for work linear in
-// the rows. The preview pane is off: its own figures are preview_window_bench's.
+// a sort by From and by Subject (a click on the column's header), View > Select > Duplicates, the
+// file check the window makes every minute (with every 97th file removed, which the check must
+// find), and the window's close, from the click until what the window and the scan behind it held
+// has gone back to the system. The scan behind the window is its results worker as a scan leaves
+// it: a map of every keyed message (the rows' originals and as many messages more) and the list of
+// the duplicates, made on the window's thread as the scan makes them, and the window's rows copied
+// from them on the worker's own thread. A last action is the end of a scan that opens no window (a
+// Delete or Mark scan's), from the worker's end until its lists have gone back. After the table,
+// the growth of each figure from n to 2n rows: about 2 for work linear in the rows, then the
+// program's own memory in use (anonymous pages) before and after each release. The preview pane is
+// off: its own figures are preview_window_bench's.
 // Runs under the offscreen platform unless a display is named.
 #include "bench/support/window_thread.h"
 #include "controls/window_services.h"
 #include "engine/prvx_app.h"
 #include "engine/results_commands.h"
+#include "engine/results_worker.h"
 #include "results/form_results.h"
+#include "results/memory_release.h"
 #include "results/results_list.h"
+#include "system/freed_memory.h"
+#include "tests/support/own_memory.h"
 #include "tests/support/xorshift_random.h"
 
 #include <QApplication>
@@ -34,6 +45,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <time.h>
 #include <vector>
@@ -179,25 +192,116 @@ bool SortedBy(const CResultsList& list, int32_t column)
     return true;
 }
 
+// The results worker of a scan that has just ended, with what the scan left it; the window's thread
+// serves its calls as the program's main dialog does.
+class CEndedScan final : public IDuplicateActions
+{
+  public:
+    // rows: as MakeRows made them; the map keys each original and one message more for every
+    // duplicate, the list holds the duplicates. Made here, on the window's thread, with freed
+    // pages held as a scan holds them.
+    CEndedScan(const STR_RESULTS_INPUT& rows, int32_t action)
+    {
+        m_queue.SetWakeUp([this] {
+            QMetaObject::invokeMethod(&m_context, [this] { m_queue.PumpPending(); }, Qt::QueuedConnection);
+        });
+        const CFreedMemoryHold hold;
+        m_worker = std::make_shared<cwtResults>(m_queue, *this, STR_WORKER_COUNTERS{}, true);
+        m_worker->m_nAction = action;
+        m_worker->m_DuplicateMap.reserve(rows.Items.size());
+        int32_t key = 0;
+        for (const STR_FILE_ITEM& item : rows.Items) {
+            if (item.IsDuplicate != 0) {
+                m_worker->m_Duplicates.push_back(item);
+                STR_FILE_ITEM other = item; // a message no other is a copy of
+                other.FilePath = OutsideText(item.FilePath.Raw() + u".other");
+                other.IsDuplicate = 0;
+                other.OriginalFilePath = OutsideText();
+                m_worker->m_DuplicateMap.emplace(++key, std::move(other));
+            } else {
+                m_worker->m_DuplicateMap.emplace(++key, item);
+            }
+        }
+    }
+
+    std::shared_ptr<cwtResults>& Worker() { return m_worker; }
+    // Runs the worker's job; finished is called on this thread when it has ended.
+    void Run(std::function<void()> finished)
+    {
+        m_worker->m_OnFinished = std::move(finished);
+        m_worker->PostJob();
+    }
+    // What the job handed to the window, once it has.
+    std::optional<STR_RESULTS_INPUT>& Handed() { return m_handed; }
+
+    int32_t Prompt(const STR_FILE_ITEM&) override { return ActionPrompt; }
+    int32_t DeleteMessage(const STR_FILE_ITEM&) override { return 1; }
+    int32_t MarkMessage(const STR_FILE_ITEM&) override { return 1; }
+    void UpdateScanSummary(int32_t) override {}
+    void OpenResults(STR_RESULTS_INPUT input) override { m_handed = std::move(input); }
+
+  private:
+    QObject m_context;
+    CMainThreadQueue m_queue;
+    std::shared_ptr<cwtResults> m_worker;
+    std::optional<STR_RESULTS_INPUT> m_handed;
+};
+
+struct Release
+{
+    Figures figures;
+    double beforeMb = 0; // the program's own memory in use before the release
+    double afterMb = 0;  // and once it is over
+};
+
 struct SizeFigures
 {
     int rows = 0;
     Figures show, sortFrom, sortSubject, selectDuplicates, recheck;
+    Release close, endWithoutWindow;
 };
+
+// From the request until the memory has gone back, and the memory before and after.
+Release MeasureRelease(const std::function<void(const std::function<void()>&)>& request)
+{
+    Release release;
+    bool released = false;
+    double afterMb = 0;
+    const auto ownMb = [] { return static_cast<double>(OwnAnonymousKilobytes()) / 1024.0; };
+    release.beforeMb = ownMb();
+    const auto done = [&] {
+        released = true;
+        afterMb = ownMb();
+    };
+    release.figures = Measure([&] { request(done); }, [&] { return released; });
+    release.afterMb = afterMb;
+    return release;
+}
 
 SizeFigures Run(const std::string& folder, int rows)
 {
     SizeFigures figures;
-    STR_RESULTS_INPUT input = MakeRows(folder, rows);
+    std::optional<CEndedScan> scan;
+    std::vector<std::u16string> paths;
+    int32_t duplicates = 0;
+    {
+        const STR_RESULTS_INPUT made = MakeRows(folder, rows);
+        duplicates = made.DuplicatesCount;
+        // The paths stay for the file check.
+        for (const STR_FILE_ITEM& item : made.Items)
+            paths.push_back(item.FilePath.Raw());
+        scan.emplace(made, ActionDisplay);
+    }
+    bool ended = false;
+    scan->Run([&ended] { ended = true; });
+    while (!ended)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    STR_RESULTS_INPUT input = std::move(*scan->Handed());
+    // An original the last group left without a copy is no row.
     figures.rows = static_cast<int>(input.Items.size());
     FormResults* window = nullptr;
     // Each answer is looked for once the window has nothing running apart: the look itself goes
-    // over every row.
-    // The window takes the rows over, as it does the worker's; the paths stay for the file check.
-    std::vector<std::u16string> paths;
-    for (const STR_FILE_ITEM& item : input.Items)
-        paths.push_back(item.FilePath.Raw());
-    const int32_t duplicates = input.DuplicatesCount;
+    // over every row. The window takes the rows over, as it does the worker's.
     figures.show = Measure([&] { window = OpenResultsWindow(std::move(input), {}); },
                            [&] {
                                return window != nullptr && !window->IsWorkingApart() && window->isVisible() &&
@@ -232,8 +336,24 @@ SizeFigures Run(const std::string& folder, int rows)
                                   }
                                   return true;
                               });
-    window->close();
-    QCoreApplication::processEvents();
+    // The window closes; the scan's worker and the window's rows go once it has.
+    figures.close = MeasureRelease([&](const std::function<void()>& released) {
+        QObject::connect(window, &QObject::destroyed,
+                         [&scan, released] { LetGoOfScan(std::move(scan->Worker()), released); });
+        window->close();
+    });
+    scan.reset();
+    // A scan that opens no window (its worker stopped before any action, so that only its end is
+    // measured): its lists go when it has ended.
+    {
+        const STR_RESULTS_INPUT made = MakeRows(folder, rows);
+        scan.emplace(made, ActionMark);
+    }
+    scan->Worker()->Stop();
+    figures.endWithoutWindow = MeasureRelease([&](const std::function<void()>& released) {
+        scan->Run([&scan, released] { LetGoOfScan(std::move(scan->Worker()), released); });
+    });
+    scan.reset();
     return figures;
 }
 
@@ -316,6 +436,31 @@ int main(int argc, char** argv)
                    {"file check", &SizeFigures::recheck}};
     for (const auto& action : actions)
         Print(action.name, median(0, action.action), median(1, action.action));
+    const struct {
+        const char* name;
+        Release SizeFigures::*release;
+    } releases[] = {{"close the window", &SizeFigures::close}, {"end without a window", &SizeFigures::endWithoutWindow}};
+    // The run of the median longest step, with its own other figures.
+    const auto medianRelease = [&](int size, Release SizeFigures::*release) {
+        std::vector<SizeFigures> byRelease = runs[size];
+        std::sort(byRelease.begin(), byRelease.end(), [release](const SizeFigures& a, const SizeFigures& b) {
+            return (a.*release).figures.longestStepMs < (b.*release).figures.longestStepMs;
+        });
+        return byRelease[byRelease.size() / 2].*release;
+    };
+    for (const auto& release : releases) {
+        const Release n = medianRelease(0, release.release);
+        const Release twice = medianRelease(1, release.release);
+        Print(release.name, n.figures, twice.figures);
+    }
+    std::printf("\nown memory in use (anonymous pages) before and after the release, and given back:\n");
+    for (const auto& release : releases) {
+        for (int size = 0; size < 2; ++size) {
+            const Release figures = medianRelease(size, release.release);
+            std::printf("%-26s %7d rows: %8.1f MB -> %8.1f MB, %8.1f MB given back\n", release.name,
+                        runs[size][0].rows, figures.beforeMb, figures.afterMb, figures.beforeMb - figures.afterMb);
+        }
+    }
     std::fflush(stdout);
     [[maybe_unused]] const bool wiped = theApp.m_Settings.DeleteAll();
     std::error_code error;

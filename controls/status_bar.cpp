@@ -139,7 +139,7 @@ void CStatusBarEx::EnsureFont()
         SetTextFont(13, false, false, false, false, QStringLiteral("Tahoma"));
 }
 
-void CStatusBarEx::SetPaneText(int index, const std::u16string& text)
+void CStatusBarEx::SetPaneText(int index, const std::u16string& text, bool withNextPaint)
 {
     if (index < 0 || index >= PaneCount())
         return;
@@ -153,7 +153,7 @@ void CStatusBarEx::SetPaneText(int index, const std::u16string& text)
     pane.displayText = pane.text;
     pane.blinkText = false;
     EnsureFont();
-    RepaintPane(index, true);
+    RepaintPane(index, !withNextPaint);
     if (pane.flags & SBPF_FITTOTEXT)
         FitPaneToText(index);
 }
@@ -441,7 +441,7 @@ void CStatusBarEx::SetPaneAnimation(uint32_t id, bool on, uint32_t intervalMs)
     }
 }
 
-void CStatusBarEx::SetPaneIcon(int index, const QIcon& icon)
+void CStatusBarEx::SetPaneIcon(int index, const QIcon& icon, bool withNextPaint)
 {
     if (index < 0 || index >= PaneCount())
         return;
@@ -452,16 +452,16 @@ void CStatusBarEx::SetPaneIcon(int index, const QIcon& icon)
     pane.iconWidth = 0;
     pane.iconHeight = 0;
     GetIconSize(icon, pane.iconWidth, pane.iconHeight);
-    ShowImageChange(index);
+    ShowImageChange(index, !withNextPaint);
 }
 
-void CStatusBarEx::ShowImageChange(int index)
+void CStatusBarEx::ShowImageChange(int index, bool now)
 {
     STR_STATUS_PANE& pane = m_panes[static_cast<size_t>(index)];
     pane.displayedIcon = pane.icon;
     pane.blinkIcon = false;
     EnsureFont();
-    RepaintPane(index, true);
+    RepaintPane(index, now);
     if (pane.flags & SBPF_FITTOTEXT)
         FitPaneToText(index);
 }
@@ -585,9 +585,15 @@ void CStatusBarEx::RepaintPane(int index, bool now)
 {
     if (index < 0 || index >= m_shownPanes)
         return;
-    update();
-    if (now && isVisible())
-        repaint(m_panes[static_cast<size_t>(index)].itemRect);
+    // Only the pane: in a window that holds a web view every paint is composed into a picture of
+    // the whole window, so what is painted and how often is what a change costs.
+    const QRect& area = m_panes[static_cast<size_t>(index)].itemRect;
+    if (area.isEmpty())
+        update(); // not laid out yet
+    else if (now && isVisible())
+        repaint(area);
+    else
+        update(area);
 }
 
 void CStatusBarEx::resizeEvent(QResizeEvent* event)

@@ -74,8 +74,10 @@ public:
     void AddPane(uint32_t id, uint32_t style, uint32_t flags, int16_t width, bool apply);
     void SetTextFont(int height, bool bold, bool italic, bool underline, bool strikeOut, const QString& face);
     // Sets a pane's text; the part after the first CR LF, when not empty, becomes its tooltip.
-    // An unchanged text, or a pane on hold, changes and repaints nothing.
-    void SetPaneText(int index, const std::u16string& text);
+    // An unchanged text, or a pane on hold, changes and repaints nothing. The pane is repainted at
+    // once, or with the window's next paint (withNextPaint: its caller lets the events through
+    // right after, and the pane shows in one paint with whatever else changed).
+    void SetPaneText(int index, const std::u16string& text, bool withNextPaint = false);
     void SetPaneTextById(uint32_t id, const std::u16string& text);
     void SetPaneNumber(uint32_t id, int number, const std::u16string& suffix);
     // Sets, changes or (empty text) removes a pane's tooltip.
@@ -106,7 +108,7 @@ public:
     QRect GetPaneScreenRect(uint32_t id) const;
     void AddPaneAnimationFrame(uint32_t id, const QIcon& frame);
     void SetPaneAnimation(uint32_t id, bool on, uint32_t intervalMs);
-    void SetPaneIcon(int index, const QIcon& icon);
+    void SetPaneIcon(int index, const QIcon& icon, bool withNextPaint = false);
     void SetPaneIconById(uint32_t id, const QIcon& icon);
     void SetPaneSecondIcon(uint32_t id, const QIcon& icon);
     // A bitmap drawn with white as transparent; its size counts as the icon size.
@@ -163,6 +165,7 @@ private:
     const STR_STATUS_PANE* PaneById(uint32_t id) const;
     void EnsureFont();
     void LayoutPanes();
+    // Repaints the pane, and nothing else of the bar: at once, or with the next paint.
     void RepaintPane(int index, bool now);
     void SetPaneWidth(int index, int16_t width);
     void MoveChildWindows();
@@ -171,7 +174,7 @@ private:
     void StartKeyTimer();
     void StopAnimation(STR_STATUS_PANE& pane);
     // After a new icon, second icon or bitmap: shown steadily, drawn at once, fitted when asked.
-    void ShowImageChange(int index);
+    void ShowImageChange(int index, bool now = true);
     template <typename T>
     void SetPaneField(uint32_t id, T STR_STATUS_PANE::*field, T value)
     {

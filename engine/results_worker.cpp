@@ -64,6 +64,17 @@ void cwtResults::WaitUntilDone(const std::function<void()>& pump)
         m_thread.join();
 }
 
+bool cwtResults::LetGoOfListsUntil(std::chrono::steady_clock::time_point until)
+{
+    return FreeSomeUntil(m_DisplayItems, until) && FreeSomeUntil(m_Duplicates, until) &&
+           FreeSomeUntil(m_OriginalPaths, until) && m_mapRunEnds.FreeSomeUntil(m_DuplicateMap, until);
+}
+
+bool cwtResults::LetGoOfRunEndsUntil(std::chrono::steady_clock::time_point until)
+{
+    return m_mapRunEnds.FreeKeptUntil(until);
+}
+
 namespace {
 
 // The user's answer to one prompt, handed from the main thread to the waiting worker. Shared, as

@@ -9,8 +9,10 @@
 #include "engine/duplicate_actions.h"
 #include "engine/main_thread_calls.h"
 #include "engine/records.h"
+#include "system/stepwise_free.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -61,6 +63,13 @@ public:
     // wait a little for them), then joins the thread.
     void WaitUntilDone(const std::function<void()>& pump);
 
+    // Once the job is done: frees the lists a part at a time, until the time has come; true when
+    // all are gone but the ends of the runs of their freed pages, which go with
+    // LetGoOfRunEndsUntil once freed pages go back at once again (see CKeptRunEnds). The lists
+    // were filled on the scan's thread, which is where they are best freed (see CMemoryRelease).
+    bool LetGoOfListsUntil(std::chrono::steady_clock::time_point until);
+    bool LetGoOfRunEndsUntil(std::chrono::steady_clock::time_point until);
+
     // Posted to the main thread when the job is done (the worker's last call).
     std::function<void()> m_OnFinished;
 
@@ -88,4 +97,5 @@ private:
     std::atomic<bool> m_bStop{false};
     std::atomic<size_t> m_nPending{0};
     std::thread m_thread;
+    CKeptRunEnds<std::unordered_multimap<int32_t, STR_FILE_ITEM>> m_mapRunEnds;
 };

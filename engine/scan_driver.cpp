@@ -340,7 +340,7 @@ void CScanDriver::StartScan()
 void CScanDriver::ScanFolders()
 {
     const Clock::time_point started = Clock::now();
-    const CScanFreedMemoryHold freedMemoryHold;
+    const CFreedMemoryHold freedMemoryHold;
     StartScan();
     for (const STR_TREE_ITEM& folder : m_ScanList) {
         try {

@@ -233,35 +233,75 @@ bool CHandoverServer::Listen(const std::string& name)
     return true;
 }
 
+CHandoverPeer::State CHandoverPeer::ReadAvailable()
+{
+    if (m_state != State::Reading)
+        return m_state;
+    char buffer[4096];
+    // One byte more than a record is read, so that a longer message is seen as wrong.
+    while (m_bytes.size() <= m_recordSize) {
+        const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return m_state;
+        if (got <= 0) {
+            m_state = got == 0 && m_bytes.size() == m_recordSize ? State::Complete : State::Failed;
+            break;
+        }
+        m_bytes.append(buffer, static_cast<size_t>(got));
+    }
+    if (m_state != State::Complete) {
+        m_state = State::Failed;
+        m_bytes.clear();
+    }
+    Close();
+    return m_state;
+}
+
+void CHandoverPeer::Close()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (m_state == State::Reading) {
+        m_state = State::Failed;
+        m_bytes.clear();
+    }
+}
+
+std::unique_ptr<CHandoverPeer> CHandoverServer::AcceptPeer(size_t recordSize)
+{
+    if (m_fd < 0)
+        return nullptr;
+    for (;;) {
+        const int peer = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (peer < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return nullptr;
+        }
+        if (PeerIsSameUser(peer))
+            return std::make_unique<CHandoverPeer>(peer, recordSize);
+        ::close(peer);
+    }
+}
+
 bool CHandoverServer::Receive(std::string& record, size_t recordSize, int timeoutMs)
 {
     record.clear();
-    if (m_fd < 0)
+    const std::unique_ptr<CHandoverPeer> peer = AcceptPeer(recordSize);
+    if (!peer)
         return false;
-    const int peer = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (peer < 0)
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    CHandoverPeer::State state = peer->ReadAvailable();
+    while (state == CHandoverPeer::State::Reading && WaitReady(peer->Fd(), POLLIN, deadline))
+        state = peer->ReadAvailable();
+    if (state != CHandoverPeer::State::Complete)
         return false;
-    bool accepted = false;
-    if (PeerIsSameUser(peer)) {
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        std::string bytes;
-        char buffer[4096];
-        // One byte more than a record is read, so that a longer message is seen as wrong.
-        while (bytes.size() <= recordSize && WaitReady(peer, POLLIN, deadline)) {
-            const ssize_t got = ::recv(peer, buffer, sizeof buffer, 0);
-            if (got < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-            if (got <= 0) {
-                accepted = bytes.size() == recordSize;
-                break;
-            }
-            bytes.append(buffer, static_cast<size_t>(got));
-        }
-        if (accepted)
-            record = std::move(bytes);
-    }
-    ::close(peer);
-    return accepted;
+    record = peer->Record();
+    return true;
 }
 
 void CHandoverServer::Close()

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 // "<platform root>/instance-<uid>", made with mode 0700 when missing; empty when it cannot be
@@ -72,6 +73,34 @@ private:
     bool m_abstract = false;
 };
 
+// One connection to the hand-over socket, read as its bytes arrive and never waited for: the
+// record counts only when the peer has sent exactly its size and closed its side. Owns the
+// connection's descriptor.
+class CHandoverPeer {
+public:
+    enum class State { Reading, Complete, Failed };
+
+    CHandoverPeer(int fd, size_t recordSize) : m_fd(fd), m_recordSize(recordSize) {}
+    ~CHandoverPeer() { Close(); }
+    CHandoverPeer(const CHandoverPeer&) = delete;
+    CHandoverPeer& operator=(const CHandoverPeer&) = delete;
+
+    // The connection's descriptor (for a readiness notifier); -1 once it is closed.
+    int Fd() const { return m_fd; }
+    // Reads what has arrived so far. Complete: the record is whole and the connection closed;
+    // Failed: the peer sent more or less than a record, or the connection broke (closed too).
+    State ReadAvailable();
+    // The record once complete; empty before.
+    const std::string& Record() const { return m_bytes; }
+    void Close();
+
+private:
+    int m_fd = -1;
+    size_t m_recordSize = 0;
+    std::string m_bytes;
+    State m_state = State::Reading;
+};
+
 class CHandoverServer {
 public:
     CHandoverServer() = default;
@@ -88,9 +117,12 @@ public:
     const std::string& LastError() const { return m_error; }
     // The listening descriptor (for a readiness notifier); -1 when not listening.
     int Fd() const { return m_fd; }
-    // Accepts one waiting connection and reads its record: false (record empty) when there is
-    // none, when the peer runs under another user id, or when it sends anything but exactly
-    // recordSize bytes within the time-out.
+    // Accepts a waiting connection of a peer of this user, without waiting (connections of other
+    // users are closed on the way); null when none waits.
+    std::unique_ptr<CHandoverPeer> AcceptPeer(size_t recordSize);
+    // Accepts one waiting connection and reads its record, waiting up to the time-out: false
+    // (record empty) when there is none, when the peer runs under another user id, or when it
+    // sends anything but exactly recordSize bytes within the time-out.
     bool Receive(std::string& record, size_t recordSize, int timeoutMs = 2000);
     // Stops listening and removes a socket file.
     void Close();

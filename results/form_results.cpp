@@ -1,4 +1,5 @@
 #include "results/form_results.h"
+#include "results/memory_release.h"
 
 #include "controls/menu_picture_style.h"
 #include "controls/open_windows.h"
@@ -282,6 +283,9 @@ FormResults::~FormResults()
     // Work still running apart ends at its next step; its answer finds no window.
     m_stopWork->store(true);
     RemoveOpenWindow(this);
+    // The rows (copied by the scan's worker on its own thread) go apart from the window's thread;
+    // the list left here is empty, so that nothing of the window reads them any more.
+    CMemoryRelease::Instance().LetGoApart(std::make_shared<CResultsList>(std::move(m_list)));
 }
 
 void FormResults::SelectFirstRow()
@@ -928,8 +932,10 @@ void FormResults::ActionProgress(size_t done, size_t total, bool marking)
     if (now - m_actionsShown < kProgressInterval && done != total)
         return;
     m_actionsShown = now;
-    m_statusBar->SetPaneText(0, ActionProgressText(done, total, marking));
-    m_statusBar->SetPaneIcon(0, QIcon()); // a count, not the help of the command that started it
+    // Shown in one paint with the rows the run changed: in a window with a web view each paint
+    // composes and shows a picture of the whole window.
+    m_statusBar->SetPaneText(0, ActionProgressText(done, total, marking), true);
+    m_statusBar->SetPaneIcon(0, QIcon(), true); // a count, not the help of the command that started it
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

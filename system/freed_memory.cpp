@@ -15,13 +15,13 @@ namespace {
 // making every processor the program ran on flush its address cache.
 constexpr long kScanDelayMs = 1000;
 
-int g_scans = 0;
+int g_holders = 0;
 
 } // namespace
 
-void HoldFreedMemoryForScan(bool held)
+void HoldFreedMemory(bool held)
 {
-    g_scans = held ? g_scans + 1 : (g_scans > 0 ? g_scans - 1 : 0);
+    g_holders = held ? g_holders + 1 : (g_holders > 0 ? g_holders - 1 : 0);
     if (&mi_option_set != nullptr)
-        mi_option_set(mi_option_decommit_delay, g_scans > 0 ? kScanDelayMs : 0);
+        mi_option_set(mi_option_decommit_delay, g_holders > 0 ? kScanDelayMs : 0);
 }

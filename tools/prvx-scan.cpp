@@ -259,7 +259,7 @@ int Run(const STR_SCAN_OPTIONS& options)
 {
     // The tool ends after its scan: what it frees stays with it to the end, when the system takes
     // it all back at once, instead of going back page by page as the lists are let go.
-    const CScanFreedMemoryHold freedMemoryHold;
+    const CFreedMemoryHold freedMemoryHold;
     theApp.InitProgramPaths();
     theApp.ReadBootstrapValues(IsUserAdmin() != 0);
     if (!theApp.InitDataPaths()) {

@@ -19,8 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <filesystem>
+#include <optional>
+
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -365,29 +372,92 @@ TEST_F(AppInstanceTest, RestartWithoutResetKeepsTheSettings)
 }
 
 // The program itself, started a second time with "/startup", ends at once; the running dialog
-// receives the record and goes to the background.
+// receives the record and goes to the background. The second start needs no display for it: one
+// from a text console, where no display is named, hands over all the same.
 TEST_F(AppInstanceTest, SecondProgramEndsAndTheRunningDialogGoesToTheBackground)
 {
     const std::string program = (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "prvx").string();
     ASSERT_TRUE(fs::exists(program));
-    bool hidden = false;
-    bool trayIcon = false;
-    STR_APP_HOOKS hooks = Hooks([&] {
-        FormPrvx dialog;
-        dialog.show();
-        std::string output;
-        EXPECT_EQ(RunProgram(program, {"/startup"}, output), 0) << output;
-        hidden = ProcessEventsUntil([&] { return dialog.isHidden(); });
-        trayIcon = dialog.Tray().IsAdded();
-        dialog.close();
+    for (const bool display : {true, false}) {
+        SCOPED_TRACE(display ? "the platform of the running program" : "no display named");
+        bool hidden = false;
+        bool trayIcon = false;
+        STR_APP_HOOKS hooks = Hooks([&] {
+            FormPrvx dialog;
+            dialog.show();
+            std::string output;
+            {
+                std::optional<ScopedVariable> noPlatform, noX, noWayland;
+                if (!display) {
+                    noPlatform.emplace("QT_QPA_PLATFORM", nullptr);
+                    noX.emplace("DISPLAY", nullptr);
+                    noWayland.emplace("WAYLAND_DISPLAY", nullptr);
+                }
+                EXPECT_EQ(RunProgram(program, {"/startup"}, output, true), 0) << output;
+            }
+            hidden = ProcessEventsUntil([&] { return dialog.isHidden(); });
+            trayIcon = dialog.Tray().IsAdded();
+            dialog.close();
+            return 0;
+        });
+        hooks.InstanceFolder.clear(); // the program's own, where the second start looks
+        CAppInstance instance({}, hooks);
+        instance.InitInstance();
+        instance.ExitInstance();
+        EXPECT_TRUE(hidden);
+        EXPECT_TRUE(trayIcon);
+    }
+}
+
+// Whether the other end has closed the connection.
+bool ClosedByPeer(int fd)
+{
+    pollfd entry{fd, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&entry, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+// A connection to the hand-over socket that sends nothing holds nothing: while it waits, the
+// window thread's timers run on and a later start's record is taken; the silent one is dropped
+// in the end.
+TEST_F(AppInstanceTest, SilentConnectionToTheHandoverSocketHoldsNothing)
+{
+    std::vector<COMMANDLINE_HANDOVER> received;
+    SetHandoverReceiver([&received](const COMMANDLINE_HANDOVER& record) { received.push_back(record); });
+    bool openWhenReceived = false;
+    int ticksWhileOpen = 0;
+    bool dropped = false;
+    CAppInstance first({}, Hooks([&] {
+        CSingleInstanceMutex probe;
+        EXPECT_FALSE(probe.Create(m_scratch.Native("instance")));
+        const CLocalSocketAddress address(probe.HandoverAddress());
+        const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(::connect(silent, address.Get(), address.Length()), 0);
+        QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            if (!received.empty() && !ClosedByPeer(silent))
+                ++ticksWhileOpen;
+        });
+        heartbeat.start(10);
+        // A later start, after the silent connection.
+        CCommandLineInfoEx commandLine;
+        commandLine.ParseCommandLine({u"/startup"});
+        EXPECT_TRUE(SendHandoverRecord(probe.HandoverAddress(), SerializeHandover(commandLine.BuildHandover())));
+        ProcessEventsUntil([&] { return !received.empty(); });
+        openWhenReceived = !ClosedByPeer(silent);
+        ProcessEventsUntil([&] { return ticksWhileOpen >= 3 || ClosedByPeer(silent); });
+        dropped = ProcessEventsUntil([&] { return ClosedByPeer(silent); });
+        ::close(silent);
         return 0;
-    });
-    hooks.InstanceFolder.clear(); // the program's own, where the second start looks
-    CAppInstance instance({}, hooks);
-    instance.InitInstance();
-    instance.ExitInstance();
-    EXPECT_TRUE(hidden);
-    EXPECT_TRUE(trayIcon);
+    }));
+    first.InitInstance();
+    first.ExitInstance();
+    SetHandoverReceiver({});
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].Startup, 1);
+    EXPECT_TRUE(openWhenReceived) << "the record waited for the silent connection";
+    EXPECT_GE(ticksWhileOpen, 3) << "the timers waited for the silent connection";
+    EXPECT_TRUE(dropped) << "the silent connection is kept for ever";
 }
 
 } // namespace

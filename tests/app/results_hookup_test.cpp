@@ -9,15 +9,21 @@
 #include "controls/open_windows.h"
 #include "engine/prvx_app.h"
 #include "engine/results_commands.h"
+#include "engine/results_worker.h"
 #include "results/form_results.h"
+#include "results/memory_release.h"
 #include "tests/app/demo_app_start.h"
+#include "support/own_memory.h"
+#include "support/results_items.h"
 #include "support/run_program.h"
 #include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 #include "system/file_tests.h"
+#include "text/codepage.h"
 
 #include <QApplication>
 #include <QTableView>
+#include <QTimer>
 
 #include <QTest>
 
@@ -28,11 +34,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <limits>
+#include <latch>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
 namespace {
+
+// Lets the event loop run until the condition holds or a generous time has passed.
+template <typename Condition>
+bool RunEventsUntil(Condition condition)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition() && std::chrono::steady_clock::now() < limit)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
 
 // The dialog set up and hooked to its results windows, every folder checked, and each scan
 // displaying its duplicates.
@@ -55,6 +73,8 @@ protected:
     {
         CloseResultsWindows();
         QApplication::processEvents();
+        // What the windows and scans held has gone back before the next test.
+        RunEventsUntil([] { return !CMemoryRelease::Instance().IsBusy(); });
         SetMainDialogQuestion(nullptr);
         ResetAppState();
     }
@@ -144,29 +164,109 @@ TEST_F(ResultsHookupTest, MemoryGoesBackWhenTheLastResultsWindowHasClosedAndNoSc
     // The last window closes: the worker goes and the memory is given back, once.
     ResultsWindows()[0]->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-    QApplication::processEvents();
+    EXPECT_TRUE(RunEventsUntil([&givenBack] { return givenBack > 0; }));
+    EXPECT_TRUE(RunEventsUntil([] { return !CMemoryRelease::Instance().IsBusy(); }));
     EXPECT_EQ(givenBack, 1);
     EXPECT_FALSE(dialog.Scan().IsWorkerRunning());
     SetMemoryGiveBack(nullptr);
 }
 
-// The memory of this process's own that is in memory, in MB: its anonymous pages (heap, stacks),
-// not the pages of the libraries' code and data files it has read, which the system drops and
-// reads again as it needs and shares with the web engine's other processes.
+// Serves nothing: the worker of a scan whose actions are all skipped.
+class NoActions final : public IDuplicateActions {
+public:
+    int32_t Prompt(const STR_FILE_ITEM&) override { return ActionPrompt; }
+    int32_t DeleteMessage(const STR_FILE_ITEM&) override { return 0; }
+    int32_t MarkMessage(const STR_FILE_ITEM&) override { return 0; }
+    void UpdateScanSummary(int32_t) override {}
+    void OpenResults(STR_RESULTS_INPUT) override {}
+};
+
+// Freed on the release's own thread, it waits there until told to go (by the last of its
+// owners, at the latest).
+class WaitsToGo {
+public:
+    explicit WaitsToGo(std::shared_ptr<std::latch> go) : m_go(std::move(go)) {}
+    ~WaitsToGo() { m_go->wait(); }
+    WaitsToGo(const WaitsToGo&) = delete;
+    WaitsToGo& operator=(const WaitsToGo&) = delete;
+
+private:
+    std::shared_ptr<std::latch> m_go;
+};
+
+// Tells the latch to let go when it goes.
+class LetsGo {
+public:
+    explicit LetsGo(std::shared_ptr<std::latch> go) : m_go(std::move(go)) {}
+    ~LetsGo() { m_go->count_down(); }
+    LetsGo(const LetsGo&) = delete;
+    LetsGo& operator=(const LetsGo&) = delete;
+
+private:
+    std::shared_ptr<std::latch> m_go;
+};
+
+// A big scan ends and its last results window closes: the scan's lists (made on the window's
+// thread, the scan's) go a step at a time with the window's events handled between the steps, the
+// window's rows (copied by the worker on its own thread) go on another thread, and the memory is
+// given back once, when all is gone.
+TEST_F(ResultsHookupTest, AScansListsGoInStepsAndAWindowsRowsGoApart)
+{
+    int givenBack = 0;
+    SetMemoryGiveBack([&givenBack] { ++givenBack; });
+    // A worker whose scan kept 60,000 messages and 30,000 duplicates, ended.
+    CMainThreadQueue queue;
+    QObject context;
+    queue.SetWakeUp([&] {
+        QMetaObject::invokeMethod(&context, [&queue] { queue.PumpPending(); }, Qt::QueuedConnection);
+    });
+    NoActions actions;
+    auto worker = std::make_shared<cwtResults>(queue, actions, STR_WORKER_COUNTERS{}, false);
+    for (int i = 0; i < 60000; ++i) {
+        const std::u16string number = NarrowToWide(std::to_string(i), kCodePageUtf8, kCodePageUtf8);
+        STR_FILE_ITEM item;
+        item.FilePath = OutsideText(u"/store/Inbox/msg-" + std::u16string(i % 10 + 1, u'x') + number + u".eml");
+        item.From = OutsideText(u"Sender of a message <sender@example.org>");
+        item.Subject = OutsideText(u"The subject of message " + number);
+        item.FolderName = OutsideText(u"Inbox of the account");
+        if (i % 2 == 0)
+            worker->m_Duplicates.push_back(item);
+        worker->m_DuplicateMap.emplace(i, std::move(item));
+    }
+    worker->m_nAction = ActionMark;
+    worker->Stop();
+    bool ended = false;
+    worker->m_OnFinished = [&ended] { ended = true; };
+    worker->PostJob();
+    ASSERT_TRUE(RunEventsUntil([&ended] { return ended; }));
+
+    // The release's own thread is held up, so that what waits for it can be seen waiting.
+    auto go = std::make_shared<std::latch>(1);
+    std::optional<LetsGo> letsGo(std::in_place, go);
+    CMemoryRelease::Instance().LetGoApart(std::make_shared<WaitsToGo>(go));
+    FormResults* window = OpenResultsWindow(ManyResultsRows(m_scratch, 50), {});
+    const std::weak_ptr<const std::vector<STR_FILE_ITEM>> rows = window->List().MakeSortJob().items;
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ResultsWindows().empty());
+    EXPECT_FALSE(rows.expired()) << "the window's rows were freed on the window's thread";
+
+    bool released = false;
+    bool timerRanMeanwhile = false;
+    LetGoOfScan(std::move(worker), [&released] { released = true; });
+    QTimer::singleShot(0, [&] { timerRanMeanwhile = !released; });
+    letsGo.reset();
+    EXPECT_TRUE(RunEventsUntil([&released] { return released; }));
+    EXPECT_TRUE(timerRanMeanwhile) << "the window's thread waited for the whole release";
+    EXPECT_TRUE(rows.expired());
+    EXPECT_EQ(givenBack, 1);
+    SetMemoryGiveBack(nullptr);
+}
+
+// The memory of this process's own that is in memory, in MB.
 long AnonymousMegabytes()
 {
-    std::ifstream rollup("/proc/self/smaps_rollup");
-    std::string field;
-    long kilobytes = 0;
-    while (rollup >> field) {
-        if (field == "Anonymous:") {
-            rollup >> kilobytes;
-            break;
-        }
-        rollup.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
-    return kilobytes / 1024;
+    return OwnAnonymousKilobytes() / 1024;
 }
 
 // The resident size of this process in MB, those files' pages included.
@@ -239,6 +339,8 @@ TEST(ResultsHookupMemory, ClosedResultsGiveTheirMemoryBack)
             CloseResultsWindows();
             for (int i = 0; i < 10; ++i)
                 QApplication::processEvents();
+            // The lists go a step at a time, then the memory goes back.
+            RunEventsUntil([] { return !CMemoryRelease::Instance().IsBusy(); });
         };
         // The first scan and its window bring in what any scan needs (the preview's web engine
         // with its threads, fonts, the store's tables): a fixed amount, not the scan's lists.

@@ -159,6 +159,94 @@ TEST(HandoverSocket, OnlyWholeRecordsArrive)
     }
 }
 
+// A peer's connection, made on the abstract name.
+int ConnectPeer(const std::string& name)
+{
+    const CLocalSocketAddress address(name);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, address.Get(), address.Length()) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads the peer as its bytes come, each read waiting for nothing, until it is done with.
+CHandoverPeer::State ReadToTheEnd(CHandoverPeer& peer)
+{
+    CHandoverPeer::State state = peer.ReadAvailable();
+    while (state == CHandoverPeer::State::Reading) {
+        pollfd entry{peer.Fd(), POLLIN, 0};
+        if (poll(&entry, 1, 2000) != 1)
+            break;
+        state = peer.ReadAvailable();
+    }
+    return state;
+}
+
+// Connections are read as their bytes come, never waited for: a peer that sends nothing leaves
+// its connection reading while another's record is taken; a record sent in parts is whole once
+// its peer closes; more or fewer bytes than a record are refused.
+TEST(HandoverSocket, PeersAreReadWithoutWaitingForThem)
+{
+    ScratchFolder scratch;
+    const std::string name = std::string(1, '\0') + "prvx-peers-" + scratch.Path();
+    CHandoverServer server;
+    ASSERT_TRUE(server.Listen(name)) << server.LastError();
+    const std::string record(10004, '\x05');
+
+    const int silent = ConnectPeer(name);
+    ASSERT_GE(silent, 0);
+    ASSERT_TRUE(WaitForPeer(server));
+    const std::unique_ptr<CHandoverPeer> quiet = server.AcceptPeer(record.size());
+    ASSERT_TRUE(quiet);
+    EXPECT_EQ(quiet->ReadAvailable(), CHandoverPeer::State::Reading);
+
+    const int talker = ConnectPeer(name);
+    ASSERT_GE(talker, 0);
+    ASSERT_TRUE(WaitForPeer(server));
+    const std::unique_ptr<CHandoverPeer> peer = server.AcceptPeer(record.size());
+    ASSERT_TRUE(peer);
+    ASSERT_EQ(send(talker, record.data(), 4000, MSG_NOSIGNAL), 4000);
+    pollfd entry{peer->Fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&entry, 1, 2000), 1);
+    EXPECT_EQ(peer->ReadAvailable(), CHandoverPeer::State::Reading) << "a part is not a record";
+    ASSERT_EQ(send(talker, record.data() + 4000, record.size() - 4000, MSG_NOSIGNAL),
+              static_cast<ssize_t>(record.size() - 4000));
+    shutdown(talker, SHUT_WR);
+    EXPECT_EQ(ReadToTheEnd(*peer), CHandoverPeer::State::Complete);
+    EXPECT_EQ(peer->Record(), record);
+    EXPECT_EQ(peer->Fd(), -1) << "the connection stays open";
+    close(talker);
+    EXPECT_EQ(quiet->ReadAvailable(), CHandoverPeer::State::Reading);
+
+    for (const std::string& wrong : {record.substr(1), record + "x", std::string()}) {
+        SCOPED_TRACE(wrong.size());
+        const int sender = ConnectPeer(name);
+        ASSERT_GE(sender, 0);
+        std::thread writer([&] {
+            size_t done = 0;
+            while (done < wrong.size()) {
+                const ssize_t put = send(sender, wrong.data() + done, wrong.size() - done, MSG_NOSIGNAL);
+                if (put <= 0)
+                    break;
+                done += static_cast<size_t>(put);
+            }
+            shutdown(sender, SHUT_WR);
+        });
+        ASSERT_TRUE(WaitForPeer(server));
+        const std::unique_ptr<CHandoverPeer> wrongPeer = server.AcceptPeer(record.size());
+        ASSERT_TRUE(wrongPeer);
+        EXPECT_EQ(ReadToTheEnd(*wrongPeer), CHandoverPeer::State::Failed);
+        EXPECT_TRUE(wrongPeer->Record().empty());
+        writer.join();
+        close(sender);
+    }
+    EXPECT_FALSE(server.AcceptPeer(record.size())) << "nobody waits";
+    close(silent);
+    EXPECT_EQ(ReadToTheEnd(*quiet), CHandoverPeer::State::Failed);
+}
+
 // Over a socket file and over an abstract name, which any user may reach: only the user's own
 // records arrive, and a listener of another user gets none of the user's.
 TEST(HandoverSocket, PeerOfAnotherUserIsRefused)

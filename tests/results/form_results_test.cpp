@@ -115,6 +115,82 @@ protected:
     std::string m_duplicate, m_original;
 };
 
+// The paint events of one window's widgets while it lives: which widget, and what part of it.
+class PaintRecorder final : public QObject {
+public:
+    explicit PaintRecorder(QWidget* window) : m_window(window) { QCoreApplication::instance()->installEventFilter(this); }
+    ~PaintRecorder() override { QCoreApplication::instance()->removeEventFilter(this); }
+    PaintRecorder(const PaintRecorder&) = delete;
+    PaintRecorder& operator=(const PaintRecorder&) = delete;
+
+    struct Paint {
+        QWidget* widget;
+        QRect area;
+    };
+    std::vector<Paint> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->window() == m_window)
+                paints.push_back({widget, static_cast<QPaintEvent*>(event)->region().boundingRect()});
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+// What the status line tells while a Mark or Delete runs changes several times a second: each
+// change repaints the part of the line it changed, the first pane, and nothing else of the window
+// (not the counts' pane, the list, the preview or the toolbar), whatever the text's width.
+TEST_F(FormResultsTest, AStatusLineChangeRepaintsItsPaneOnly)
+{
+    FormResults* window = Open();
+    window->resize(800, 600);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    CStatusBarEx* status = window->StatusLine();
+    const auto settle = [] {
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    };
+    settle();
+    const QRect pane = status->Pane(0)->itemRect;
+    ASSERT_FALSE(pane.isEmpty());
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } rows[] = {
+        {"a count", [&] { status->SetPaneText(0, u"Deleting messages... 12 of 72769."); }},
+        {"the next count", [&] { status->SetPaneText(0, u"Deleting messages... 13 of 72769."); }},
+        {"a longer text", [&] { status->SetPaneText(0, u"Marking messages as read... 12345 of 72769, and more."); }},
+        {"a shorter one", [&] { status->SetPaneText(0, u"Ready."); }},
+        {"an icon", [&] { status->SetPaneIcon(0, window->windowIcon()); }},
+        {"no icon", [&] { status->SetPaneIcon(0, QIcon()); }},
+        {"through the window", [&] { window->SetStatusText(u"Deleting messages... 14 of 72769."); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        PaintRecorder recorder(window);
+        row.change();
+        settle();
+        ASSERT_FALSE(recorder.paints.empty()) << "nothing was repainted";
+        for (const PaintRecorder::Paint& paint : recorder.paints) {
+            EXPECT_EQ(paint.widget, status) << paint.widget->metaObject()->className() << " "
+                                            << paint.widget->objectName().toStdString() << " was repainted";
+            EXPECT_TRUE(pane.contains(paint.area))
+                << "the line was repainted at " << paint.area.x() << "," << paint.area.y() << " "
+                << paint.area.width() << "x" << paint.area.height();
+        }
+    }
+}
+
 TEST_F(FormResultsTest, WindowsAreNumberedAndRegistered)
 {
     FormResults* first = Open();
