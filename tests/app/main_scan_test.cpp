@@ -626,21 +626,24 @@ protected:
 TEST_P(ScanButtonPressTest, APressMeantAsStopNeverStartsAScan)
 {
     const int32_t action = GetParam();
-    enum class Second { DuringTheScan, QueuedAtTheEnd, HeldDownThroughTheEnd, RightAfterTheEnd, WellAfterTheEnd };
+    enum class Second { None, DuringTheScan, QueuedAtTheEnd, HeldDownThroughTheEnd, RightAfterTheEnd, WellAfterTheEnd };
+    enum class First { None, WhileTheScanRuns, AsTheScanWindsDown };
     struct Case {
         const char* what;
-        bool firstStops; // the first press comes while the scan runs; else the scan ends by itself
+        First first; // the first press "Stop the Scan"; without it the scan ends by itself
         Second second;
         int scans;
     };
+    constexpr First kNone = First::None, kRuns = First::WhileTheScanRuns, kWindsDown = First::AsTheScanWindsDown;
     const Case cases[] = {
-        {"both presses while the scan runs", true, Second::DuringTheScan, 1},
-        {"the second press waiting as the scan ends", true, Second::QueuedAtTheEnd, 1},
-        {"the second press held down through the end", true, Second::HeldDownThroughTheEnd, 1},
-        {"the second press right after the end", true, Second::RightAfterTheEnd, 1},
-        {"a press made during the scan, waiting as it ends by itself", false, Second::QueuedAtTheEnd, 1},
-        {"a press right after the scan ended by itself", false, Second::RightAfterTheEnd, 1},
-        {"a deliberate press well after the end", true, Second::WellAfterTheEnd, 2},
+        {"both presses while the scan runs", kRuns, Second::DuringTheScan, 1},
+        {"the second press waiting as the scan ends", kRuns, Second::QueuedAtTheEnd, 1},
+        {"the second press held down through the end", kRuns, Second::HeldDownThroughTheEnd, 1},
+        {"the second press right after the end", kRuns, Second::RightAfterTheEnd, 1},
+        {"a press handled in the scan's own end, which lets events through", kWindsDown, Second::None, 1},
+        {"a press made during the scan, waiting as it ends by itself", kNone, Second::QueuedAtTheEnd, 1},
+        {"a press right after the scan ended by itself", kNone, Second::RightAfterTheEnd, 1},
+        {"a deliberate press well after the end", kRuns, Second::WellAfterTheEnd, 2},
     };
     // The moments of the story: the dialog is set up, the Start press, the button says "Stop
     // the Scan", the first press while the scan runs, the button says "Start the Scan" again.
@@ -681,7 +684,10 @@ TEST_P(ScanButtonPressTest, APressMeantAsStopNeverStartsAScan)
         };
         bool firstSent = false;
         dialog.Scan().m_OnStopCheck = [&] {
-            if (!c.firstStops || firstSent)
+            // The scan ends as it began: it asks after the stop once more when it no longer counts
+            // as running, and lets events through then too.
+            const bool windingDown = !theApp.m_bScanning;
+            if (c.first == kNone || firstSent || windingDown != (c.first == kWindsDown))
                 return;
             firstSent = true;
             g_pressClock = kFirst + 10;
@@ -710,7 +716,7 @@ TEST_P(ScanButtonPressTest, APressMeantAsStopNeverStartsAScan)
         QCoreApplication::processEvents();
         g_pressClock = kEnd + 2000;
         if (c.second == Second::RightAfterTheEnd)
-            click(c.firstStops ? kFirst + 350 : kEnd + 200);
+            click(c.first != kNone ? kFirst + 350 : kEnd + 200);
         if (c.second == Second::WellAfterTheEnd)
             click(kEnd + 1000);
         QCoreApplication::processEvents();

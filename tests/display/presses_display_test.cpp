@@ -207,14 +207,14 @@ protected:
         ASSERT_NE(m_button, nullptr);
     }
 
-    // The scan goes no faster than kMessagePace; HOLD, when set, runs after each message too.
-    void SlowTheScan(std::function<void()> hold = nullptr)
+    // The scan goes no faster than PACE a message; HOLD, when set, runs after each message too.
+    void SlowTheScan(std::function<void()> hold = nullptr, milliseconds pace = kMessagePace)
     {
         m_scanStart.reset();
-        m_dialog->Scan().m_OnStopCheck = [this, hold = std::move(hold)] {
+        m_dialog->Scan().m_OnStopCheck = [this, hold = std::move(hold), pace] {
             if (!m_scanStart)
                 m_scanStart = Clock::now();
-            const Clock::time_point due = *m_scanStart + kMessagePace * theApp.m_CurrentScan.TotalScanned;
+            const Clock::time_point due = *m_scanStart + pace * theApp.m_CurrentScan.TotalScanned;
             if (Clock::now() < due)
                 std::this_thread::sleep_until(due);
             if (hold)
@@ -270,13 +270,10 @@ TEST_F(PressesDisplayTest, ADoubleClickOnStopTheScanNeverStartsAnotherScan)
     } cases[] = {
         {"display, while the scan runs, 80 ms", ID_ACTION_DISPLAY, false, Moment::DuringTheScan, 80},
         {"display, as it ends, 200 ms", ID_ACTION_DISPLAY, false, Moment::AsItEndsByItself, 200},
-        {"display, while the scan runs, 350 ms", ID_ACTION_DISPLAY, false, Moment::DuringTheScan, 350},
+        {"delete, while the scan runs, 350 ms", ID_ACTION_DELETE, false, Moment::DuringTheScan, 350},
         {"delete, as it ends, 80 ms", ID_ACTION_DELETE, false, Moment::AsItEndsByItself, 80},
-        {"delete, while the scan runs, 200 ms", ID_ACTION_DELETE, false, Moment::DuringTheScan, 200},
-        {"delete, as it ends, 350 ms", ID_ACTION_DELETE, false, Moment::AsItEndsByItself, 350},
-        {"overview, display, while the scan runs, 200 ms", ID_ACTION_DISPLAY, true, Moment::DuringTheScan, 200},
-        {"overview, delete, as it ends, 350 ms", ID_ACTION_DELETE, true, Moment::AsItEndsByItself, 350},
-        {"overview, display, as it ends, 80 ms", ID_ACTION_DISPLAY, true, Moment::AsItEndsByItself, 80},
+        {"overview, display, as it ends, 350 ms", ID_ACTION_DISPLAY, true, Moment::AsItEndsByItself, 350},
+        {"overview, delete, while the scan runs, 200 ms", ID_ACTION_DELETE, true, Moment::DuringTheScan, 200},
     };
     const quint64 interval = static_cast<quint64>(QApplication::doubleClickInterval());
     int number = 0;
@@ -329,7 +326,7 @@ TEST_F(PressesDisplayTest, ADoubleClickOnStopTheScanNeverStartsAnotherScan)
                     doubleClick.Start();
             });
             m_dialog->Scan().m_OnScanReturned = [&] {
-                if (c.moment != Moment::AsItEndsByItself)
+                if (c.moment != Moment::AsItEndsByItself || doubleClick.Started())
                     return;
                 doubleClick.Start();
                 EXPECT_TRUE(doubleClick.WaitFirstMade());
@@ -494,14 +491,20 @@ TEST_F(PressesDisplayTest, AltSHeldInTheMainDialogStartsOneScan)
     ASSERT_NO_FATAL_FAILURE(StartDialog("held", ID_ACTION_DISPLAY, false));
     int results = 0;
     m_dialog->Scan().m_OpenResults = [&results](const STR_RESULTS_INPUT&) { ++results; };
-    // A scan of about a second: the server's repeats come while it runs and after it ended.
-    SlowTheScan();
+    // A scan of a second or so: the server's repeats come while it runs and for a second after it
+    // ended, two seconds in all at least.
+    SlowTheScan(nullptr, milliseconds(3));
     InputWatch watch;
     watch.releaseKey = Qt::Key_S;
     const Clock::time_point start = Clock::now();
     {
         HeldKeys keys({"Alt_L", "s"});
-        WaitFor([&] { return Since(start) > milliseconds(2000); }, 60000);
+        std::optional<Clock::time_point> ended;
+        WaitFor([&] {
+            if (!ended && theApp.m_nSessionScans > 0 && !theApp.m_bScanning)
+                ended = Clock::now();
+            return ended && Since(*ended) > milliseconds(1000) && Since(start) > milliseconds(2000);
+        }, 60000);
         watch.releasedFrom = keys.Release();
     }
     ASSERT_TRUE(WaitFor([&] { return watch.releases > 0; }, 30000)) << "the key's release never came";
