@@ -45,6 +45,9 @@ public:
 
     // "Start the Scan"; while a scan runs, a request to stop it.
     void OnStartScan();
+    // From the start of a scan until the button says "Start the Scan" again: the scan and its own
+    // end, during which theApp.m_bScanning is already false while events still come.
+    bool IsScanUnderWay() const { return m_bScanUnderWay; }
     // The latching Pause button.
     void OnPause();
     // A command the dialog handed on; true when it was one of the scan's.

@@ -256,6 +256,40 @@ TEST_F(MainTimersTest, AFakeClockStartsOneScanPerScheduledMinuteAndNoneOtherwise
     EXPECT_EQ(starts, 2);
 }
 
+// The minute's tick that comes as a scan started by hand winds down (the scan's own end lets
+// events through) starts no scan inside it and does not stop it: the scan that ran in the
+// scheduled minute takes its place, and ends as completed.
+TEST_F(MainTimersTest, TheScheduledMinuteComingAsAScanWindsDownStartsNothing)
+{
+    theApp.m_Settings.SetString(kSectionSettings, u"ScheduledTime", u"14:30:00");
+    theApp.m_bMonday = true;
+    FormPrvx dialog;
+    ASSERT_TRUE(dialog.IsSetUp());
+    dialog.show();
+    dialog.OnCommand(ID_CHECK_ALL);
+    COleDateTime now = At(14, 14, 30, 10);
+    dialog.Timers().m_Now = [&now] { return now; };
+    bool ticked = false;
+    dialog.Scan().m_OnStopCheck = [&] {
+        if (theApp.m_bScanning || ticked)
+            return;
+        ticked = true;
+        dialog.Timers().OnTimer(TimerSchedule);
+    };
+    dialog.OnCommand(ID_START_SCAN);
+    dialog.Scan().m_OnStopCheck = nullptr;
+    ASSERT_TRUE(ticked);
+    EXPECT_EQ(theApp.m_nSessionScans, 1);
+    WaitForWorker(dialog);
+    ASSERT_EQ(theApp.m_ScanHistory.size(), 1u);
+    EXPECT_EQ(theApp.m_ScanHistory[0].PercentCompleted, 100);
+    EXPECT_EQ(Status(dialog).rfind(u"Scan completed. ", 0), 0u) << QString::fromStdU16String(Status(dialog)).toStdString();
+    // Its minute is taken: a later tick in it starts nothing either.
+    now = At(14, 14, 30, 40);
+    dialog.Timers().OnTimer(TimerSchedule);
+    EXPECT_EQ(theApp.m_nSessionScans, 1);
+}
+
 // A question or another modal window open at the scheduled minute's tick holds the scan back:
 // it starts once the window has closed within the minute; when the minute passes with the
 // window still open, the status line and "Errors.log" say that it was skipped.
