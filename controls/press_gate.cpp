@@ -177,7 +177,9 @@ private:
         guarded.widget = &widget;
         guarded.alive = &widget;
         guarded.window = window;
-        if (!window || widget.isVisible())
+        // A button's first meaning is the one it was made with: no press can have been meant for
+        // another. A window takes its meaning as it is shown.
+        if (window && widget.isVisible())
             Arm(guarded);
         return guarded;
     }
@@ -344,9 +346,11 @@ private:
         return m_timeline.Extend(static_cast<uint32_t>(event.timestamp()), SteadyMilliseconds());
     }
 
-    // The windowing system's time now; nothing without its clock.
+    // The windowing system's time now; nothing without its clock, or while it has never answered.
     std::optional<int64_t> Now()
     {
+        if (m_clock == ClockState::Unknown && !HasClock())
+            m_clock = ClockState::Untimed;
         if (m_clock == ClockState::Untimed)
             return std::nullopt;
         const int64_t steady = SteadyMilliseconds();
@@ -354,10 +358,15 @@ private:
             m_clock = ClockState::Timed;
             return m_timeline.Anchor(*server, steady);
         }
+        // The server did not answer in time: the steady clock goes on from its last answer.
         if (m_timeline.Anchored())
             return m_timeline.Estimate(steady);
-        m_clock = ClockState::Untimed;
         return std::nullopt;
+    }
+
+    bool HasClock() const
+    {
+        return m_testClock || QGuiApplication::platformName() == QLatin1String("xcb");
     }
 
     std::optional<uint32_t> ReadClock() const
@@ -365,12 +374,11 @@ private:
         if (m_testClock)
             return m_testClock();
 #if QT_CONFIG(xcb)
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-            return ReadXServerTime(x11 != nullptr ? x11->display() : nullptr);
-        }
-#endif
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        return ReadXServerTime(x11 != nullptr ? x11->display() : nullptr);
+#else
         return std::nullopt;
+#endif
     }
 
     std::vector<std::unique_ptr<STR_GUARDED>> m_guarded;

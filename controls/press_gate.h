@@ -24,8 +24,8 @@ class QWidget;
 // Guards BUTTON: a mouse press on it, Space or Enter while it has the focus, and its mnemonic in
 // its window act only by the rule. ON_CLICK runs for each click whose press still acts when the
 // click comes: a press made on "Stop the Scan" and let go after the button turned into "Start the
-// Scan" starts nothing; a click made by code always acts. The button takes its present meaning
-// now; connect nothing else to its clicked signal.
+// Scan" starts nothing; a click made by code always acts. The button's first meaning is the one
+// it has now; connect nothing else to its clicked signal.
 void GuardButtonPresses(QAbstractButton& button, std::function<void()> onClick);
 
 // Guards every press and key in WINDOW and its children; the window takes its meaning each time

@@ -122,6 +122,8 @@ TEST_F(PressGateTest, AButtonTakesAPressOnlyAnIntervalAfterItTookItsMeaning)
         SetUp();
         STR_BUTTON_WINDOW window;
         ASSERT_TRUE(ShownActive(window.window));
+        g_now = 100000;
+        PressMeaningChanged(*window.button);
         Click(*window.button, test.press);
         EXPECT_EQ(window.clicks, test.clicks);
         // The next press after a pause always acts.
@@ -130,10 +132,22 @@ TEST_F(PressGateTest, AButtonTakesAPressOnlyAnIntervalAfterItTookItsMeaning)
     }
 }
 
+TEST_F(PressGateTest, AButtonThatNeverChangedTakesEveryPress)
+{
+    // Its first meaning is the one it was made with: no press was meant for another.
+    STR_BUTTON_WINDOW window;
+    ASSERT_TRUE(ShownActive(window.window));
+    g_now = 100050;
+    Click(*window.button, 100000);
+    EXPECT_EQ(window.clicks, 1);
+}
+
 TEST_F(PressGateTest, TheSecondPressOfADoubleClickDoesNotActOnWhatTheFirstMadeOfTheButton)
 {
     STR_BUTTON_WINDOW window;
     ASSERT_TRUE(ShownActive(window.window));
+    g_now = 100000;
+    PressMeaningChanged(*window.button);
     // "Stop the Scan": the first press stops; the button says "Start the Scan" between the
     // presses; the second press is handled later still.
     Click(*window.button, 101000);
