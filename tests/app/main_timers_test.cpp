@@ -169,6 +169,20 @@ protected:
     }
 
     static std::u16string Status(FormPrvx& dialog) { return dialog.StatusBar()->Pane(0)->text; }
+
+    // The weekly schedule: Mondays at 14:30 (set before the dialog is made).
+    static void ScheduleMondayAt1430()
+    {
+        theApp.m_Settings.SetString(kSectionSettings, u"ScheduledTime", u"14:30:00");
+        theApp.m_bMonday = true;
+    }
+    // Call through ASSERT_NO_FATAL_FAILURE.
+    static void ShowWithEveryFolderChecked(FormPrvx& dialog)
+    {
+        ASSERT_TRUE(dialog.IsSetUp());
+        dialog.show();
+        dialog.OnCommand(ID_CHECK_ALL);
+    }
     static const QIcon& StatusIcon(FormPrvx& dialog) { return dialog.StatusBar()->Pane(0)->icon; }
 
     // Lets the worker of the last scan finish.
@@ -204,12 +218,9 @@ protected:
 
 TEST_F(MainTimersTest, AFakeClockStartsOneScanPerScheduledMinuteAndNoneOtherwise)
 {
-    theApp.m_Settings.SetString(kSectionSettings, u"ScheduledTime", u"14:30:00");
-    theApp.m_bMonday = true;
+    ScheduleMondayAt1430();
     FormPrvx dialog;
-    ASSERT_TRUE(dialog.IsSetUp());
-    dialog.show();
-    dialog.OnCommand(ID_CHECK_ALL);
+    ASSERT_NO_FATAL_FAILURE(ShowWithEveryFolderChecked(dialog));
     int starts = 0;
     bool overviewSkipped = true;
     QObject::connect(&dialog, &FormPrvx::StartScanRequested, &dialog, [&] {
@@ -261,12 +272,9 @@ TEST_F(MainTimersTest, AFakeClockStartsOneScanPerScheduledMinuteAndNoneOtherwise
 // scheduled minute takes its place, and ends as completed.
 TEST_F(MainTimersTest, TheScheduledMinuteComingAsAScanWindsDownStartsNothing)
 {
-    theApp.m_Settings.SetString(kSectionSettings, u"ScheduledTime", u"14:30:00");
-    theApp.m_bMonday = true;
+    ScheduleMondayAt1430();
     FormPrvx dialog;
-    ASSERT_TRUE(dialog.IsSetUp());
-    dialog.show();
-    dialog.OnCommand(ID_CHECK_ALL);
+    ASSERT_NO_FATAL_FAILURE(ShowWithEveryFolderChecked(dialog));
     COleDateTime now = At(14, 14, 30, 10);
     dialog.Timers().m_Now = [&now] { return now; };
     bool ticked = false;

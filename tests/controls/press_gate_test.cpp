@@ -76,6 +76,7 @@ void Settle()
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+
 ::testing::AssertionResult ShownActive(QWidget& window)
 {
     window.show();
@@ -104,6 +105,15 @@ struct STR_BUTTON_WINDOW {
         layout->addWidget(button);
         GuardButtonPresses(*button, [this] { ++clicks; });
     }
+
+    // On the screen, active, and the button with the meaning it took at SINCE on the test's clock.
+    ::testing::AssertionResult ShownWithMeaningSince(uint32_t since)
+    {
+        ::testing::AssertionResult shown = ShownActive(window);
+        g_now = since;
+        PressMeaningChanged(*button);
+        return shown;
+    }
 };
 
 TEST_F(PressGateTest, AButtonTakesAPressOnlyAnIntervalAfterItTookItsMeaning)
@@ -121,9 +131,7 @@ TEST_F(PressGateTest, AButtonTakesAPressOnlyAnIntervalAfterItTookItsMeaning)
         SCOPED_TRACE(test.what);
         SetUp();
         STR_BUTTON_WINDOW window;
-        ASSERT_TRUE(ShownActive(window.window));
-        g_now = 100000;
-        PressMeaningChanged(*window.button);
+        ASSERT_TRUE(window.ShownWithMeaningSince(100000));
         Click(*window.button, test.press);
         EXPECT_EQ(window.clicks, test.clicks);
         // The next press after a pause always acts.
@@ -145,9 +153,7 @@ TEST_F(PressGateTest, AButtonThatNeverChangedTakesEveryPress)
 TEST_F(PressGateTest, TheSecondPressOfADoubleClickDoesNotActOnWhatTheFirstMadeOfTheButton)
 {
     STR_BUTTON_WINDOW window;
-    ASSERT_TRUE(ShownActive(window.window));
-    g_now = 100000;
-    PressMeaningChanged(*window.button);
+    ASSERT_TRUE(window.ShownWithMeaningSince(100000));
     // "Stop the Scan": the first press stops; the button says "Start the Scan" between the
     // presses; the second press is handled later still.
     Click(*window.button, 101000);
@@ -176,9 +182,7 @@ TEST_F(PressGateTest, TheSecondPressOfADoubleClickDoesNotActOnWhatTheFirstMadeOf
 TEST_F(PressGateTest, AMnemonicActsOnceAndNotByItsRepeatsNorBeforeTheButtonsMeaning)
 {
     STR_BUTTON_WINDOW window;
-    ASSERT_TRUE(ShownActive(window.window));
-    g_now = 100000;
-    PressMeaningChanged(*window.button);
+    ASSERT_TRUE(window.ShownWithMeaningSince(100000));
     // Held since before the button took its meaning: its repeats press nothing.
     Key(window.window, Qt::Key_S, Qt::AltModifier, QStringLiteral("s"), 100700, true);
     Key(window.window, Qt::Key_S, Qt::AltModifier, QStringLiteral("s"), 100740, true);
@@ -224,9 +228,7 @@ TEST_F(PressGateTest, AClickOfAMnemonicPressedBeforeTheButtonChangedDoesNothingA
     STR_BUTTON_WINDOW window;
     window.button->setText(QStringLiteral("&Pause"));
     window.button->setCheckable(true);
-    ASSERT_TRUE(ShownActive(window.window));
-    g_now = 100000;
-    PressMeaningChanged(*window.button);
+    ASSERT_TRUE(window.ShownWithMeaningSince(100000));
     // The mnemonic presses the button now and clicks it a tenth of a second later; before the
     // click, the button changes its meaning (the scan it pauses ended).
     Key(window.window, Qt::Key_P, Qt::AltModifier, QStringLiteral("p"), 101000, false);
