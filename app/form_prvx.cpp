@@ -17,6 +17,7 @@
 #include "controls/elliptic_button.h"
 #include "controls/menu_picture_style.h"
 #include "controls/open_windows.h"
+#include "controls/press_gate.h"
 #include "controls/program_fonts.h"
 #include "controls/resource_images.h"
 #include "controls/rich_edit.h"
@@ -707,7 +708,9 @@ void FormPrvx::CreateControls()
     m_btnStartScan->setToolTip(QStringLiteral("Start/Stop the Scan"));
     m_btnStartScan->setIcon(LoadIconResource(245, 16, 16));
     m_btnStartScan->setFont(scanFont);
-    connect(m_btnStartScan, &QToolButton::clicked, this, [this] { OnCommand(ID_START_SCAN); });
+    // The scan button and Pause change their meaning as a scan starts, pauses and ends, while a
+    // press may still be on its way to them: a press acts only by when it was made.
+    GuardButtonPresses(*m_btnStartScan, [this] { OnCommand(ID_START_SCAN); });
     m_controls[ID_START_SCAN] = m_btnStartScan;
     m_btnPause = new QToolButton(this);
     m_btnPause->setObjectName(QStringLiteral("scanButton"));
@@ -718,7 +721,7 @@ void FormPrvx::CreateControls()
     m_btnPause->setIcon(LoadIconResource(244, 16, 16));
     m_btnPause->setFont(scanFont);
     m_btnPause->setEnabled(false);
-    connect(m_btnPause, &QToolButton::clicked, this, [this] { OnCommand(ID_PAUSE_SCAN); });
+    GuardButtonPresses(*m_btnPause, [this] { OnCommand(ID_PAUSE_SCAN); });
     m_controls[ID_PAUSE_SCAN] = m_btnPause;
     m_progress = new QProgressBar(this);
     m_progress->setTextVisible(false);

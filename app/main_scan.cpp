@@ -8,6 +8,7 @@
 #include "app/scan_summary.h"
 #include "controls/dynamic_label.h"
 #include "controls/open_windows.h"
+#include "controls/press_gate.h"
 #include "controls/resource_images.h"
 #include "controls/status_bar.h"
 #include "engine/prvx_app.h"
@@ -153,15 +154,6 @@ void CMainScan::WaitForWorker()
         m_driver.m_pResults->WaitUntilDone([this] { m_queue.WaitAndPump(10); });
 }
 
-bool PressStartsAScan(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point lastStopRequest,
-                      std::chrono::steady_clock::time_point lastScanEnd, std::chrono::milliseconds doubleClickInterval)
-{
-    const auto meantFor = [&](std::chrono::steady_clock::time_point moment) {
-        return moment != std::chrono::steady_clock::time_point() && now >= moment && now - moment < doubleClickInterval;
-    };
-    return !meantFor(lastStopRequest) && !meantFor(lastScanEnd);
-}
-
 std::u16string PendingActionsQuestion(size_t pending)
 {
     return u"Duplicates are still being handled: " + ULongToText(static_cast<unsigned long>(pending)) +
@@ -254,27 +246,23 @@ bool CMainScan::ConfirmSettings()
 
 void CMainScan::SetScanButton(bool scanning)
 {
+    m_bScanUnderWay = scanning;
     if (auto* button = qobject_cast<QAbstractButton*>(m_dialog.Control(ID_START_SCAN))) {
         button->setText(scanning ? QStringLiteral("&Stop the Scan") : QStringLiteral("&Start the Scan"));
         button->setIcon(LoadIconResource(scanning ? 246 : 245, 16, 16));
+        // Drawn now, and only then the moment taken from which a press means what it says.
+        button->repaint();
+        PressMeaningChanged(*button);
     }
 }
 
 void CMainScan::OnStartScan()
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (theApp.m_bScanning) {
+    if (m_bScanUnderWay || theApp.m_bScanning) {
         theApp.m_bStop = true;
-        m_lastStopRequest = now;
         return;
     }
     if (m_bEnding)
-        return;
-    // The weekly schedule starts its scan whenever it is due; a user's press only when it was not
-    // meant for the scan that has just stopped or ended.
-    if (!m_dialog.m_bScheduledStart &&
-        !PressStartsAScan(now, m_lastStopRequest, m_lastScanEnd,
-                          std::chrono::milliseconds(std::max(QApplication::doubleClickInterval(), 0))))
         return;
     m_driver.m_ScanList.clear();
     m_driver.m_nTotalMessages = 0;
@@ -317,8 +305,6 @@ void CMainScan::OnStartScan()
     theApp.m_bScanning = false;
     if (m_OnScanReturned)
         m_OnScanReturned();
-    DropPressesMadeDuringTheScan();
-    m_lastScanEnd = std::chrono::steady_clock::now();
 
     if (theApp.m_bScanInTheBackground)
         m_dialog.ShowFromTray();
@@ -328,40 +314,37 @@ void CMainScan::OnStartScan()
     theApp.m_bPause = false;
     m_dialog.m_bScheduledStart = false;
     EnableControlsAfterScan();
+    SetPauseButton(std::nullopt, false);
+    // Presses made until now were meant for the scan, however late they come (see
+    // controls/press_gate.h).
     SetScanButton(false);
-    if (auto* pause = qobject_cast<QAbstractButton*>(m_dialog.Control(ID_PAUSE_SCAN)))
-        pause->setChecked(false);
     // The tree is reloaded when the worker is done with its deletions (OnWorkerFinished), not
     // here: the worker has only just been handed its duplicates.
     if (m_dialog.m_bEndAfterScan)
         QMetaObject::invokeMethod(&m_dialog, [dialog = &m_dialog] { dialog->close(); }, Qt::QueuedConnection);
 }
 
-void CMainScan::DropPressesMadeDuringTheScan()
+void CMainScan::SetPauseButton(std::optional<bool> enabled, std::optional<bool> pressed)
 {
-    // The scan let the window handle its events only every little while: presses made since then
-    // (a double-click's second one, or a click on "Stop the Scan" as the scan ended by itself) are
-    // still waiting. A disabled button takes none of them, and one held down lets go.
-    QWidget* button = m_dialog.Control(ID_START_SCAN);
-    if (button == nullptr)
+    auto* pause = qobject_cast<QAbstractButton*>(m_dialog.Control(ID_PAUSE_SCAN));
+    if (pause == nullptr)
         return;
-    button->setEnabled(false);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    button->setEnabled(true);
+    if (enabled)
+        pause->setEnabled(*enabled);
+    if (pressed)
+        pause->setChecked(*pressed);
+    // Pause turns into Resume and back: a press on its way meant the other.
+    PressMeaningChanged(*pause);
 }
 
 void CMainScan::OnPause()
 {
-    auto* pause = qobject_cast<QAbstractButton*>(m_dialog.Control(ID_PAUSE_SCAN));
     if (!theApp.m_bScanning) {
-        if (pause != nullptr)
-            pause->setChecked(false);
+        SetPauseButton(std::nullopt, false);
         return;
     }
     theApp.m_bPause = !theApp.m_bPause;
-    if (pause != nullptr)
-        pause->setChecked(theApp.m_bPause);
+    SetPauseButton(std::nullopt, theApp.m_bPause);
     m_dialog.Timers().OnPauseChanged(theApp.m_bPause);
 }
 
@@ -371,16 +354,14 @@ void CMainScan::DisableControlsForScan()
     for (uint32_t id : kFilterSelectionCommands)
         if (QAction* action = m_dialog.Action(id))
             action->setEnabled(false);
-    if (QWidget* pause = m_dialog.Control(ID_PAUSE_SCAN))
-        pause->setEnabled(true);
+    SetPauseButton(true, std::nullopt);
 }
 
 void CMainScan::EnableControlsAfterScan()
 {
     EnableControls(true);
     m_dialog.UpdateFilterCommands();
-    if (QWidget* pause = m_dialog.Control(ID_PAUSE_SCAN))
-        pause->setEnabled(false);
+    SetPauseButton(false, std::nullopt);
 }
 
 void CMainScan::EnableControls(bool enable)
@@ -403,6 +384,8 @@ void CMainScan::EnableControls(bool enable)
 
 void CMainScan::PumpMainWindowEvents()
 {
+    if (m_OnStopCheck)
+        m_OnStopCheck();
     // The scan asks after every message whether it is to stop or pause; the window's events are
     // handled at most every kPumpInterval, which keeps it responsive at a fraction of the cost.
     const auto now = std::chrono::steady_clock::now();
@@ -490,8 +473,7 @@ int32_t CMainScan::ElapsedHours()
 
 void CMainScan::SetPauseButtonPressed(bool pressed)
 {
-    if (auto* pause = qobject_cast<QAbstractButton*>(m_dialog.Control(ID_PAUSE_SCAN)))
-        pause->setChecked(pressed);
+    SetPauseButton(std::nullopt, pressed);
 }
 
 // --- Worker's requests ---------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class FormPrvx;
@@ -33,14 +34,6 @@ std::u16string PendingActionsText(size_t pending, int32_t mode);
 // The question when the dialog is closed while the worker has actions pending.
 std::u16string PendingActionsQuestion(size_t pending);
 
-// Whether a press of the scan button, made while no scan runs, starts one. A press that comes
-// within the double-click interval after the last request to stop a scan, or after the last scan
-// ended, was meant for that scan: the button said "Stop the Scan" when the user aimed at it (a
-// double-click on Stop, or a click that reached the program just as the scan ended by itself).
-// Only a later press is a deliberate start.
-bool PressStartsAScan(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point lastStopRequest,
-                      std::chrono::steady_clock::time_point lastScanEnd, std::chrono::milliseconds doubleClickInterval);
-
 class CMainScan final : public QObject, public IScanHost, public IDuplicateActions {
     Q_OBJECT
 
@@ -52,6 +45,9 @@ public:
 
     // "Start the Scan"; while a scan runs, a request to stop it.
     void OnStartScan();
+    // From the start of a scan until the button says "Start the Scan" again: the scan and its own
+    // end, during which theApp.m_bScanning is already false while events still come.
+    bool IsScanUnderWay() const { return m_bScanUnderWay; }
     // The latching Pause button.
     void OnPause();
     // A command the dialog handed on; true when it was one of the scan's.
@@ -93,9 +89,12 @@ public:
     std::function<QWidget*(const STR_FILE_ITEM&, const std::function<void(int32_t)>&)> m_Prompt;
     std::function<void(STR_RESULTS_INPUT)> m_OpenResults;
     int32_t m_nResultsOpened = 0;
-    // Called when a scan has just returned, before its presses are let through and the controls
-    // are enabled again (what a user does in that moment).
+    // Tests: called when a scan has just returned, before the controls are enabled again and the
+    // button says "Start the Scan" (what a user does in that moment); and each time the running
+    // scan asks whether it is to stop or pause (after every message), before it lets the
+    // window's events through.
     std::function<void()> m_OnScanReturned;
+    std::function<void()> m_OnStopCheck;
 
     // IScanHost
     void PumpMainWindowEvents() override;
@@ -133,6 +132,8 @@ private:
     void RenderSummary(const STR_SCAN_ITEM& scan);
     bool ConfirmSettings();
     void SetScanButton(bool scanning);
+    // Pause enabled or not, pressed or not (what is not given stays).
+    void SetPauseButton(std::optional<bool> enabled, std::optional<bool> pressed);
     // The option buttons, the paging buttons, the menu bar, the tree and the filter editor.
     void EnableControls(bool enable);
     // What a store action waits for, in the status lines of the dialog and the results windows;
@@ -156,11 +157,7 @@ private:
     std::chrono::steady_clock::time_point m_runningSummaryDrawn;
     QTimer m_runningSummaryTimer; // draws the last counts that came within the interval
     std::chrono::steady_clock::time_point m_lastPump; // when the scan last let the window handle its events
-    // The last press that asked a scan to stop, and the end of the last scan: presses that follow
-    // either within the double-click interval start nothing.
-    std::chrono::steady_clock::time_point m_lastStopRequest;
-    std::chrono::steady_clock::time_point m_lastScanEnd;
-    // The user's presses that reached the program while the scan was ending go to a button that
-    // takes none; the controls come back after them.
-    void DropPressesMadeDuringTheScan();
+    // From the start of a scan until the button says "Start the Scan" again: the scan's own end
+    // lets events through too, and the command meanwhile asks it to stop.
+    bool m_bScanUnderWay = false;
 };

@@ -5,6 +5,7 @@
 #include "app/form_prvx_layout.h"
 #include "app/handover.h"
 #include "app/main_commands.h"
+#include "app/main_scan.h"
 #include "app/main_tray.h"
 #include "app/scan_summary.h"
 #include "controls/resource_images.h"
@@ -206,7 +207,10 @@ COleDateTime CMainTimers::InvalidMoment()
 void CMainTimers::CheckSchedule()
 {
     const COleDateTime now = m_Now();
-    if (!m_schedule.ShouldStartScan(ReadWeeklySchedule(theApp), now, theApp.m_bScanning))
+    // The scan's own end lets events through: the minute's tick may come then, and the scan that
+    // ran takes the minute's place as a running one does.
+    if (!m_schedule.ShouldStartScan(ReadWeeklySchedule(theApp), now,
+                                    theApp.m_bScanning || m_dialog.Scan().IsScanUnderWay()))
         return;
     // A question or another modal window that is open (the settings overview of a start by
     // hand, the settings dialog) would have the scan run inside it: the scan waits until the
@@ -240,7 +244,7 @@ void CMainTimers::CheckWaitingScheduledScan()
                             now.GetMonth() == since.GetMonth() && now.GetDay() == since.GetDay() &&
                             now.GetHour() == since.GetHour() && now.GetMinute() == since.GetMinute();
     // A scan started by hand meanwhile takes the scheduled one's place.
-    if (theApp.m_bScanning) {
+    if (theApp.m_bScanning || m_dialog.Scan().IsScanUnderWay()) {
         KillTimer(TimerScheduledScanWait);
         m_scheduledScanWaiting = InvalidMoment();
         return;

@@ -1,5 +1,6 @@
 #include "results/form_info_box.h"
 
+#include "controls/press_gate.h"
 #include "controls/program_fonts.h"
 #include "controls/resource_images.h"
 #include "controls/window_frame.h"
@@ -23,7 +24,6 @@
 #include <QTimerEvent>
 
 #include <cmath>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -255,8 +255,10 @@ FormInfoBox::FormInfoBox(const STR_INFO_BOX& box, QWidget* parent)
         m_button1->setEnabled(false);
         m_timerId = startTimer(1000);
     }
-    for (QObject* watched : std::initializer_list<QObject*>{this, m_button1, m_button2, m_details})
-        watched->installEventFilter(this);
+    // A key typed ahead, or held since before the box opened (Alt+S that started a scan, Enter
+    // that answered the box before), and a click made before it was shown answer nothing: only a
+    // press made once the box is there does.
+    GuardWindowPresses(*this);
 }
 
 FormInfoBox::~FormInfoBox() = default;
@@ -317,24 +319,6 @@ void FormInfoBox::reject()
 {
     OpenLink(m_box.Link2);
     done(0);
-}
-
-bool FormInfoBox::eventFilter(QObject* watched, QEvent* event)
-{
-    // A key held down since before the box opened (Alt+S that started a scan, Enter that
-    // answered the box before) repeats into it: only a new press answers. Its repeats start no
-    // mnemonic and press no button; other keys (the arrows in the details) repeat as ever.
-    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool answers = event->type() == QEvent::ShortcutOverride || key->key() == Qt::Key_Return ||
-                             key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape ||
-                             key->key() == Qt::Key_Space;
-        if (key->isAutoRepeat() && answers) {
-            event->accept();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void FormInfoBox::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,6 @@
 #include "results/form_prompt.h"
 
+#include "controls/press_gate.h"
 #include "controls/program_fonts.h"
 #include "controls/resource_images.h"
 #include "controls/rich_edit.h"
@@ -164,6 +165,10 @@ FormPrompt::FormPrompt(const STR_FILE_ITEM& duplicate, QWidget* parent)
                     parent != nullptr ? parent->screen() : nullptr);
     LayoutControls();
     m_buttons[0]->setFocus();
+    // Only a press made once the prompt is there answers it: not the auto-repeat of a key held
+    // since the last prompt (one Alt+D would otherwise delete every duplicate shown while it is
+    // down), nor the second press of a double-click that answered the last one.
+    GuardWindowPresses(*this);
 }
 
 FormPrompt::~FormPrompt()

@@ -12,7 +12,7 @@ PACKAGES=(
   libgmime-3.0-dev
   clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
-  libgl-dev libxkbcommon-dev qt6-qpa-plugins qt6-svg-dev libx11-dev
+  libgl-dev libxkbcommon-dev qt6-qpa-plugins qt6-svg-dev libx11-dev libxcb1-dev
   libxtst-dev x11-apps openbox
   xdg-utils xvfb xauth fonts-dejavu-core fonts-wine fonts-liberation fonts-wqy-microhei
   fonts-freefont-ttf fonts-lohit-telu fonts-lohit-knda locales

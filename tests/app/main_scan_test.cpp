@@ -8,6 +8,7 @@
 #include "app/main_scan.h"
 #include "app/scan_summary.h"
 #include "controls/dynamic_label.h"
+#include "controls/press_gate.h"
 #include "controls/status_bar.h"
 #include "engine/prvx_app.h"
 #include "results/form_prompt.h"
@@ -27,11 +28,11 @@
 #include <QToolButton>
 #include <QElapsedTimer>
 #include <QMouseEvent>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -205,8 +206,6 @@ TEST_F(MainScanTest, ALaterScanOfTheRunShowsNoEndUntilItHasOne)
     WaitForWorker(dialog);
     ASSERT_TRUE(HasScanEnded(theApp.m_CurrentScan));
     ASSERT_NE(SummaryText(dialog).find(u"] - "), std::u16string::npos) << "the ended scan shows its end";
-    // The next scan is started deliberately, not by a press that follows the last scan's end.
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
 
     std::u16string liveSummary;
     bool ended = true;
@@ -607,58 +606,48 @@ TEST_P(MainScanClosingTest, ClosingWithPendingActionsAsksAndDropsNothingUnasked)
 
 INSTANTIATE_TEST_SUITE_P(FinishOrStop, MainScanClosingTest, ::testing::Values(1, 0));
 
-// A press of the scan button while no scan runs starts one only when it is not meant for the scan
-// that has just stopped or ended: a double-click on "Stop the Scan", or a click that reached the
-// program as the scan ended by itself.
-TEST(PressStartsAScan, OnlyAPressWellAfterTheLastStopOrEndStartsAScan)
-{
-    using namespace std::chrono;
-    const steady_clock::time_point t0 = steady_clock::now();
-    const milliseconds interval{400};
-    const steady_clock::time_point never;
-    struct Case {
-        const char* what;
-        steady_clock::time_point stop, end, press;
-        bool starts;
-    };
-    const Case cases[] = {
-        {"the first scan of the run", never, never, t0, true},
-        {"a double-click's second press after the stop", t0, t0 + 20ms, t0 + 90ms, false},
-        {"a press as the scan ended by itself", never, t0, t0 + 30ms, false},
-        {"a press just inside the interval after the stop", t0, t0 + 5ms, t0 + 399ms, false},
-        {"a press well after the stop and the end", t0, t0 + 100ms, t0 + 900ms, true},
-        {"a press after a scan that ended long ago", never, t0, t0 + 5s, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(PressStartsAScan(c.press, c.stop, c.end, interval), c.starts);
-    }
-}
+// Presses of the scan button at each moment of a scan's end, as a user's double-click on "Stop
+// the Scan" makes them, with the settings' overview turned off; each press stamped with the time
+// it was made, on a clock the test keeps. The second press of the double-click never starts a
+// scan (a Delete scan least of all), however late it is handled; a press made while the button
+// said "Stop the Scan" and handled after the scan ended by itself starts none either; only a
+// press made well after the button said "Start the Scan" again does.
+uint32_t g_pressClock = 0;
 
-// Two presses of the scan button at each moment of a scan's end, as a user's double-click on
-// "Stop the Scan" makes them, with the settings' overview turned off: the second press never
-// starts a scan (a Delete scan least of all); only a press made well after the scan ended does.
-class ScanButtonPressTest : public MainScanTest, public ::testing::WithParamInterface<int32_t> {};
+class ScanButtonPressTest : public MainScanTest, public ::testing::WithParamInterface<int32_t> {
+protected:
+    void TearDown() override
+    {
+        SetPressClockForTests(nullptr);
+        MainScanTest::TearDown();
+    }
+};
 
 TEST_P(ScanButtonPressTest, APressMeantAsStopNeverStartsAScan)
 {
     const int32_t action = GetParam();
-    enum class Second { DuringTheScan, QueuedAtTheEnd, HeldDownThroughTheEnd, RightAfterTheEnd, WellAfterTheEnd };
+    enum class Second { None, DuringTheScan, QueuedAtTheEnd, HeldDownThroughTheEnd, RightAfterTheEnd, WellAfterTheEnd };
+    enum class First { None, WhileTheScanRuns, AsTheScanWindsDown };
     struct Case {
         const char* what;
-        bool firstStops; // the first press comes while the scan runs; else the scan ends by itself
+        First first; // the first press "Stop the Scan"; without it the scan ends by itself
         Second second;
         int scans;
     };
+    constexpr First kNone = First::None, kRuns = First::WhileTheScanRuns, kWindsDown = First::AsTheScanWindsDown;
     const Case cases[] = {
-        {"both presses while the scan runs", true, Second::DuringTheScan, 1},
-        {"the second press waiting as the scan ends", true, Second::QueuedAtTheEnd, 1},
-        {"the second press held down through the end", true, Second::HeldDownThroughTheEnd, 1},
-        {"the second press right after the end", true, Second::RightAfterTheEnd, 1},
-        {"a press waiting as the scan ends by itself", false, Second::QueuedAtTheEnd, 1},
-        {"a press right after the scan ended by itself", false, Second::RightAfterTheEnd, 1},
-        {"a deliberate press well after the end", true, Second::WellAfterTheEnd, 2},
+        {"both presses while the scan runs", kRuns, Second::DuringTheScan, 1},
+        {"the second press waiting as the scan ends", kRuns, Second::QueuedAtTheEnd, 1},
+        {"the second press held down through the end", kRuns, Second::HeldDownThroughTheEnd, 1},
+        {"the second press right after the end", kRuns, Second::RightAfterTheEnd, 1},
+        {"a press handled in the scan's own end, which lets events through", kWindsDown, Second::None, 1},
+        {"a press made during the scan, waiting as it ends by itself", kNone, Second::QueuedAtTheEnd, 1},
+        {"a press right after the scan ended by itself", kNone, Second::RightAfterTheEnd, 1},
+        {"a deliberate press well after the end", kRuns, Second::WellAfterTheEnd, 2},
     };
+    // The moments of the story: the dialog is set up, the Start press, the button says "Stop
+    // the Scan", the first press while the scan runs, the button says "Start the Scan" again.
+    constexpr uint32_t kSetUp = 10000, kStart = 11000, kStopShown = 11050, kFirst = 12000, kEnd = 12300;
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -667,6 +656,8 @@ TEST_P(ScanButtonPressTest, APressMeantAsStopNeverStartsAScan)
         const ScopedVariable platformRoot{"PRVX_PLATFORM_ROOT", root};
         ASSERT_NO_FATAL_FAILURE(StartAppOnDemoStore(root));
         theApp.m_bDisplayExtraWarnings = false;
+        g_pressClock = kSetUp;
+        SetPressClockForTests([] { return g_pressClock; });
         FormPrvx dialog;
         ASSERT_TRUE(dialog.IsSetUp());
         dialog.show();
@@ -675,44 +666,59 @@ TEST_P(ScanButtonPressTest, APressMeantAsStopNeverStartsAScan)
         dialog.Scan().m_OpenResults = [](const STR_RESULTS_INPUT&) {};
         auto* button = qobject_cast<QToolButton*>(dialog.Control(ID_START_SCAN));
         ASSERT_NE(button, nullptr);
-        const QPoint middle = button->rect().center();
-        const auto post = [&](QEvent::Type type) {
-            QCoreApplication::postEvent(button, new QMouseEvent(type, QPointF(middle), QPointF(button->mapToGlobal(middle)),
-                                                                Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                                                                Qt::NoModifier));
+        const QPointF middle = QRectF(button->rect()).center();
+        const auto event = [&](QEvent::Type type, uint32_t made) {
+            auto* mouse = new QMouseEvent(type, middle, button->mapToGlobal(middle), Qt::LeftButton,
+                                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                          Qt::NoModifier);
+            mouse->setTimestamp(made);
+            return std::unique_ptr<QMouseEvent>(mouse);
         };
-        const auto send = [&](QEvent::Type type) {
-            QMouseEvent event(type, QPointF(middle), QPointF(button->mapToGlobal(middle)), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(button, &event);
+        const auto send = [&](QEvent::Type type, uint32_t made) { QCoreApplication::sendEvent(button, event(type, made).get()); };
+        const auto post = [&](QEvent::Type type, uint32_t made) {
+            QCoreApplication::postEvent(button, event(type, made).release());
         };
-        if (c.firstStops) {
-            QTimer::singleShot(0, &dialog, [&] {
-                QTest::mouseClick(button, Qt::LeftButton); // "Stop the Scan"
-                if (c.second == Second::DuringTheScan)
-                    QTest::mouseClick(button, Qt::LeftButton);
-                if (c.second == Second::HeldDownThroughTheEnd)
-                    send(QEvent::MouseButtonPress);
-            });
-        }
+        const auto click = [&](uint32_t made) {
+            send(QEvent::MouseButtonPress, made);
+            send(QEvent::MouseButtonRelease, made + 60);
+        };
+        bool firstSent = false;
+        dialog.Scan().m_OnStopCheck = [&] {
+            // The scan ends as it began: it asks after the stop once more when it no longer counts
+            // as running, and lets events through then too.
+            const bool windingDown = !theApp.m_bScanning;
+            if (c.first == kNone || firstSent || windingDown != (c.first == kWindsDown))
+                return;
+            firstSent = true;
+            g_pressClock = kFirst + 10;
+            click(kFirst); // "Stop the Scan"
+            if (c.second == Second::DuringTheScan)
+                click(kFirst + 150);
+            if (c.second == Second::HeldDownThroughTheEnd)
+                send(QEvent::MouseButtonPress, kFirst + 150);
+        };
         dialog.Scan().m_OnScanReturned = [&] {
             if (c.second == Second::QueuedAtTheEnd) {
-                post(QEvent::MouseButtonPress);
-                post(QEvent::MouseButtonRelease);
+                // Made while the button still said "Stop the Scan", handled once it says "Start".
+                post(QEvent::MouseButtonPress, kFirst + 150);
+                post(QEvent::MouseButtonRelease, kFirst + 210);
             } else if (c.second == Second::HeldDownThroughTheEnd) {
-                post(QEvent::MouseButtonRelease);
+                post(QEvent::MouseButtonRelease, kEnd + 50);
             }
+            g_pressClock = kEnd;
         };
-        QTest::mouseClick(button, Qt::LeftButton); // "Start the Scan"
+        g_pressClock = kStopShown;
+        click(kStart); // "Start the Scan"
+        dialog.Scan().m_OnStopCheck = nullptr;
         dialog.Scan().m_OnScanReturned = nullptr;
         ASSERT_EQ(theApp.m_nSessionScans, 1);
+        EXPECT_EQ(button->text(), QStringLiteral("&Start the Scan"));
         QCoreApplication::processEvents();
+        g_pressClock = kEnd + 2000;
         if (c.second == Second::RightAfterTheEnd)
-            QTest::mouseClick(button, Qt::LeftButton);
-        if (c.second == Second::WellAfterTheEnd) {
-            QTest::qWait(QApplication::doubleClickInterval() + 200);
-            QTest::mouseClick(button, Qt::LeftButton);
-        }
+            click(c.first != kNone ? kFirst + 350 : kEnd + 200);
+        if (c.second == Second::WellAfterTheEnd)
+            click(kEnd + 1000);
         QCoreApplication::processEvents();
         EXPECT_EQ(theApp.m_nSessionScans, c.scans);
         EXPECT_FALSE(theApp.m_bScanning);
@@ -734,9 +740,8 @@ TEST_F(MainScanTest, AScanStartedWhileTheLastWorkerStillDeletesKeepsEachEntryIts
     FormPrvx dialog;
     ASSERT_NO_FATAL_FAILURE(ScanAllWith(dialog, ID_ACTION_DELETE, ActionDelete));
     const int32_t duplicates = theApp.m_CurrentScan.TotalDuplicates;
-    // The worker waits for the window's thread to carry out its deletions; the user's next
-    // press comes before it could, after the double-click interval.
-    std::this_thread::sleep_for(std::chrono::milliseconds(QApplication::doubleClickInterval() + 100));
+    // The worker waits for the window's thread to carry out its deletions; the next scan is
+    // asked for before it could.
     ASSERT_TRUE(dialog.Scan().IsWorkerRunning());
     dialog.OnCommand(ID_START_SCAN);
     ASSERT_NO_FATAL_FAILURE(WaitForWorker(dialog));

@@ -169,6 +169,21 @@ protected:
     }
 
     static std::u16string Status(FormPrvx& dialog) { return dialog.StatusBar()->Pane(0)->text; }
+
+    // The weekly schedule: Mondays at 14:30 (set before the dialog is made).
+    static void ScheduleMondayAt1430()
+    {
+        theApp.m_Settings.SetString(kSectionSettings, u"ScheduledTime", u"14:30:00");
+        theApp.ReadSettingsMirror();
+        theApp.m_bMonday = true;
+    }
+    // Call through ASSERT_NO_FATAL_FAILURE.
+    static void ShowWithEveryFolderChecked(FormPrvx& dialog)
+    {
+        ASSERT_TRUE(dialog.IsSetUp());
+        dialog.show();
+        dialog.OnCommand(ID_CHECK_ALL);
+    }
     static const QIcon& StatusIcon(FormPrvx& dialog) { return dialog.StatusBar()->Pane(0)->icon; }
 
     // Lets the worker of the last scan finish.
@@ -204,13 +219,9 @@ protected:
 
 TEST_F(MainTimersTest, AFakeClockStartsOneScanPerScheduledMinuteAndNoneOtherwise)
 {
-    theApp.m_Settings.SetString(kSectionSettings, u"ScheduledTime", u"14:30:00");
-    theApp.ReadSettingsMirror();
-    theApp.m_bMonday = true;
+    ScheduleMondayAt1430();
     FormPrvx dialog;
-    ASSERT_TRUE(dialog.IsSetUp());
-    dialog.show();
-    dialog.OnCommand(ID_CHECK_ALL);
+    ASSERT_NO_FATAL_FAILURE(ShowWithEveryFolderChecked(dialog));
     int starts = 0;
     bool overviewSkipped = true;
     QObject::connect(&dialog, &FormPrvx::StartScanRequested, &dialog, [&] {
@@ -254,6 +265,37 @@ TEST_F(MainTimersTest, AFakeClockStartsOneScanPerScheduledMinuteAndNoneOtherwise
     tick(COleDateTime(2026, 12, 22, started.GetHour(), started.GetMinute(), 0));
     tick(COleDateTime(2026, 12, 23, started.GetHour(), started.GetMinute(), 30));
     EXPECT_EQ(starts, 2);
+}
+
+// The minute's tick that comes as a scan started by hand winds down (the scan's own end lets
+// events through) starts no scan inside it and does not stop it: the scan that ran in the
+// scheduled minute takes its place, and ends as completed.
+TEST_F(MainTimersTest, TheScheduledMinuteComingAsAScanWindsDownStartsNothing)
+{
+    ScheduleMondayAt1430();
+    FormPrvx dialog;
+    ASSERT_NO_FATAL_FAILURE(ShowWithEveryFolderChecked(dialog));
+    COleDateTime now = At(14, 14, 30, 10);
+    dialog.Timers().m_Now = [&now] { return now; };
+    bool ticked = false;
+    dialog.Scan().m_OnStopCheck = [&] {
+        if (theApp.m_bScanning || ticked)
+            return;
+        ticked = true;
+        dialog.Timers().OnTimer(TimerSchedule);
+    };
+    dialog.OnCommand(ID_START_SCAN);
+    dialog.Scan().m_OnStopCheck = nullptr;
+    ASSERT_TRUE(ticked);
+    EXPECT_EQ(theApp.m_nSessionScans, 1);
+    WaitForWorker(dialog);
+    ASSERT_EQ(theApp.m_ScanHistory.size(), 1u);
+    EXPECT_EQ(theApp.m_ScanHistory[0].PercentCompleted, 100);
+    EXPECT_EQ(Status(dialog).rfind(u"Scan completed. ", 0), 0u) << QString::fromStdU16String(Status(dialog)).toStdString();
+    // Its minute is taken: a later tick in it starts nothing either.
+    now = At(14, 14, 30, 40);
+    dialog.Timers().OnTimer(TimerSchedule);
+    EXPECT_EQ(theApp.m_nSessionScans, 1);
 }
 
 // A question or another modal window open at the scheduled minute's tick holds the scan back:

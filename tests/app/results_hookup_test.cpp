@@ -25,8 +25,6 @@
 #include <QTableView>
 #include <QTimer>
 
-#include <QTest>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -96,9 +94,6 @@ protected:
         while (dialog.Scan().IsWorkerRunning() && std::chrono::steady_clock::now() < limit)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         QApplication::processEvents();
-        // A press within the double-click interval of a scan's end starts nothing: the next scan
-        // is asked for as a user asks for it, later.
-        QTest::qWait(QApplication::doubleClickInterval() + 100);
     }
 
     ScratchFolder m_scratch;

@@ -73,6 +73,14 @@ inline bool WaitFor(const std::function<bool()>& condition, int ms = 5000)
     return true;
 }
 
+// A user reads a window before answering it, and the program takes no press made in the moment
+// a window came up (controls/press_gate.h): waits until more than the double-click interval has
+// passed since SHOWN was started (when the test showed the window or first saw it shown).
+inline void WaitAsAUserReads(const QElapsedTimer& shown)
+{
+    WaitFor([&] { return shown.elapsed() > QApplication::doubleClickInterval() + 100; }, 10000);
+}
+
 inline QImage ToImage(const ScreenPixels& pixels)
 {
     QImage image(pixels.width, pixels.height, QImage::Format_RGB32);

@@ -188,6 +188,8 @@ TEST_F(MessageBoxDisplayTest, TheSettingsOverviewFitsItsTextAndLinesUpItsValues)
         }, 20000);
         if (box.isNull())
             return;
+        QElapsedTimer seen;
+        seen.start();
         shown = true;
         EXPECT_EQ(box->TextLabel()->text(), QStringLiteral("Settings Overview:"));
         if (Framed(*box)) {
@@ -197,6 +199,7 @@ TEST_F(MessageBoxDisplayTest, TheSettingsOverviewFitsItsTextAndLinesUpItsValues)
             ADD_FAILURE() << "the overview was not framed";
         }
         // Escape, pressed on the keyboard, cancels the scan.
+        WaitAsAUserReads(seen);
         PressChord({"Escape"});
         if (!WaitFor([&] { return box.isNull() || !box->isVisible(); }, 10000)) {
             ADD_FAILURE() << "Escape did not end the box";
@@ -230,6 +233,9 @@ TEST_F(MessageBoxDisplayTest, TheFirstClickOnStartTheScanAfterStartUpAsksFirst)
         scansWhileAsked = theApp.m_nSessionScans;
         // Cancel, as a user would, with the keyboard; the box goes in any case.
         QPointer<FormInfoBox> open(box);
+        QElapsedTimer seen;
+        seen.start();
+        WaitAsAUserReads(seen);
         if (!(PressChord({"Escape"}) && WaitFor([&] { return open.isNull() || !open->isVisible(); }, 10000)) &&
             !open.isNull())
             open->reject();
@@ -340,6 +346,7 @@ TEST_F(MessageBoxDisplayTest, SavingFiltersOverAFileAsksAboutItAndNoGoesBackToTh
                 EXPECT_GT(DarkPixels(ScreenArea(ScreenRect(*box->TextLabel()))), 50) << "the question is on the screen";
             }
             SaveScreenshot();
+            WaitAsAUserReads(waited);
             press({"Escape"});
         } else if (auto* chooser = qobject_cast<QFileDialog*>(modal)) {
             if (++fileDialogs == 1) {
@@ -421,6 +428,8 @@ TEST_F(MessageBoxDisplayTest, LongWordsBreakAndATallTextScrollsInsideTheScreen)
         FormInfoBox box(message);
         int answer = -1;
         QObject::connect(&box, &QDialog::finished, [&answer](int code) { answer = code; });
+        QElapsedTimer shownAt;
+        shownAt.start();
         box.show();
         ASSERT_TRUE(Framed(box));
         const QRect work = box.screen()->availableGeometry();
@@ -448,6 +457,7 @@ TEST_F(MessageBoxDisplayTest, LongWordsBreakAndATallTextScrollsInsideTheScreen)
             EXPECT_TRUE(box.TextPane()->verticalScrollBar()->isVisible());
         }
         SaveScreenshot();
+        WaitAsAUserReads(shownAt);
         ASSERT_TRUE(PressChord({"Return"}));
         EXPECT_TRUE(WaitFor([&] { return answer != -1; }, 10000)) << "Enter did not answer the box";
         EXPECT_EQ(answer, 1);

@@ -232,6 +232,45 @@ bool ClickAt(int x, int y, unsigned button)
     return true;
 }
 
+XHands::XHands() : m_display(XOpenDisplay(nullptr)) {}
+
+XHands::~XHands()
+{
+    if (m_display != nullptr)
+        XCloseDisplay(static_cast<Display*>(m_display));
+}
+
+void XHands::MoveTo(int x, int y)
+{
+    if (auto* display = static_cast<Display*>(m_display))
+        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+}
+
+void XHands::Button(unsigned button, bool down)
+{
+    if (auto* display = static_cast<Display*>(m_display))
+        XTestFakeButtonEvent(display, button, down ? True : False, CurrentTime);
+}
+
+bool XHands::Key(const std::string& name, bool down)
+{
+    auto* display = static_cast<Display*>(m_display);
+    if (display == nullptr)
+        return false;
+    const KeySym symbol = XStringToKeysym(name.c_str());
+    const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+    if (code == 0)
+        return false;
+    XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+    return true;
+}
+
+void XHands::Sync()
+{
+    if (auto* display = static_cast<Display*>(m_display))
+        XSync(display, False);
+}
+
 WindowColormap ColormapOf(unsigned long window)
 {
     WindowColormap found;

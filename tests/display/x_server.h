@@ -60,6 +60,30 @@ bool MovePointer(int x, int y);
 // without a display.
 bool ClickAt(int x, int y, unsigned button = 1);
 
+// A user's hands on the test's display, on a connection of their own, so that they can press
+// while the program's windows are busy (a scan runs on the windows' thread) and hold a key down
+// as long as they like, the server repeating it. Keep one to one thread. Presses are sent as
+// they are asked for and carried out by the server, which stamps their times, once Sync() has
+// returned: what is asked for between two Syncs comes at one moment.
+class XHands {
+public:
+    XHands();
+    ~XHands();
+    XHands(const XHands&) = delete;
+    XHands& operator=(const XHands&) = delete;
+
+    bool Ready() const { return m_display != nullptr; }
+    void MoveTo(int x, int y);
+    // Mouse button 1 (the left), 2 or 3 down or up.
+    void Button(unsigned button, bool down);
+    // A key by its X name ("Alt_L", "d", "Return") down or up; false when the server has no such key.
+    bool Key(const std::string& name, bool down);
+    void Sync();
+
+private:
+    void* m_display = nullptr;
+};
+
 // The colormap of WINDOW and the screen's default one, as the server has them (0 when WINDOW
 // cannot be read).
 struct WindowColormap {
