@@ -1136,8 +1136,8 @@ void FormPrvx::OnTreeCommand(uint32_t id)
         SaveCheckedFolders();
         // What a step cut short (in this program, or in another since the store was opened) left
         // in a folder under a private name goes back before the folders are counted again.
-        for (const STR_TREE_ITEM& folder : theApp.m_AllFolders)
-            static_cast<void>(SettleTakenFiles(ToNativePath(folder.FullPath.Raw())));
+        for (const STR_TREE_ITEM& stored : theApp.m_AllFolders)
+            static_cast<void>(SettleTakenFiles(ToNativePath(stored.FullPath.Raw())));
         LoadFolderTree();
         return;
     default:
