@@ -299,7 +299,6 @@ public:
         std::uint64_t limit = 0; // bytes in the range
         ReadBuffer bytes;
         bool atEnd = false;
-        bool hasNul = false; // whether the bytes read so far hold a NUL
         bool Ensure(std::uint64_t size);
     };
 
@@ -315,7 +314,6 @@ private:
     };
     BodyBlock SettleBodyBlock(CMimePart& part, const std::vector<STR_PART_RANGE>& ranges, std::uint32_t length) const;
     static bool KeepsEmptyBody(const CMimePart& part);
-    static void GatherLineTexts(FileImage& image, std::uint64_t start, std::uint64_t length, std::string& body);
     // head: bytes already read from the range's start (they are not read again).
     bool ParseFileRange(int descriptor, std::uint32_t start, std::uint32_t length, CMimePart& part,
                         const std::u16string& tempFolder, std::string_view head = {});

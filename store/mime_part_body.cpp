@@ -243,8 +243,18 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
     }
     if (const std::string* found = FieldValue(part, kDescriptionKey))
         part.description = *found;
-    if (part.headerMap.empty())
-        part.kind = MimeKindPlainText;
+    if (FieldValue(part, kContentTypeKey) == nullptr)
+    {
+        // The part keeps the kind its place gives it (see FinishPart): text/plain in US-ASCII, or
+        // an enclosed message. The root's is settled with its body (a root without any field
+        // is a text).
+        if (part.kind == MimeKindNone && part.headerMap.empty())
+            part.kind = MimeKindPlainText;
+        if (part.kind == MimeKindPlainText && !IsRoot(part))
+            part.codePage = kCodePageUsAscii;
+        else if (part.kind == MimeKindMessage)
+            part.name = "message";
+    }
 }
 
 void CMimeMessage::TakeNameParameter(CMimePart& part, const MimeFieldValue& type)
@@ -859,15 +869,13 @@ std::string CMimeMessage::MadePartName(const CMimePart& part)
 
 // The duplicate search compares every byte a message carries: a file part that would be
 // neither attachment nor embedded file (it has no name, or only a file name that its
-// disposition does not take) and a part of a multipart without Content-Type are kept as
-// attachments for it, under their file name or a made one, so that two messages that differ
-// only in such a part are not taken for copies of each other.
+// disposition does not take) is kept as an attachment for it, under its file name or a made
+// one, so that two messages that differ only in such a part are not taken for copies of each
+// other.
 void CMimeMessage::NameUnsavedScanPart(CMimePart& part)
 {
     if (loadMode != MimeLoadScan)
         return;
-    if (part.kind == MimeKindNone)
-        part.kind = MimeKindFile;
     if (part.kind != MimeKindFile || IsAttachment(part) || IsEmbedded(part))
         return;
     part.name = part.fileName.empty() ? MadePartName(part) : part.fileName;
@@ -891,7 +899,7 @@ bool CMimeMessage::HandlePartBody(CMimePart& part, std::string& body, const std:
     }
     else if (IsTextBody(part))
         HandleTextBody(part, body);
-    else if (part.kind == MimeKindFile || (part.kind == MimeKindNone && loadMode == MimeLoadScan))
+    else if (part.kind == MimeKindFile)
     {
         NameNamelessInlineImage(part);
         NameUnsavedScanPart(part);

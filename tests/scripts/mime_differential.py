@@ -281,12 +281,10 @@ DEVIATIONS = [
      "A UTF-7 or ISO-2022 text with a broken shift sequence: Python cannot read it even keeping "
      "bytes, so only its bytes are compared."),
     ("unsplit", "kind",
-     "A multipart whose parts cannot be found (no boundary, or none of its lines) is read whole: "
-     "as the root's text, or as a file of its bytes in the duplicate search."),
-    ("no-type-part", "kind",
-     "A part of a multipart without Content-Type (and no multipart/digest around it) is read as "
-     "RFC 2045 section 5.2 says, text/plain; in the duplicate search a part whose type the "
-     "reader cannot take is compared as a file of its bytes."),
+     "A multipart whose parts cannot be found (no boundary, or none of its lines) is read whole, "
+     "as a text (HTML where its body is markup from its start), as a message without "
+     "Content-Type is: nothing of it is lost and it is shown. Python gives it as one body too; "
+     "only its kind is compared."),
 ]
 
 def _params(header):
@@ -311,7 +309,11 @@ def content_type_of(part, parent_type):
             ctype = header.content_type
         except Exception:
             ctype = None
-        if ctype and "/" in ctype and not header.defects:
+        # the defects of the type itself (a defect of a parameter, such as raw 8-bit bytes or an
+        # encoded word in a quoted string, leaves the type as it is read)
+        tree = getattr(header, "_parse_tree", None)
+        defects = tree.defects if tree is not None else header.defects
+        if ctype and "/" in ctype and not defects:
             return ctype.lower(), _params(header), True
         return part.get_default_type(), _params(header), None  # a field that is no type
     default = "message/rfc822" if parent_type == "multipart/digest" else "text/plain"
@@ -426,17 +428,12 @@ class Judge:
         kind = kind_of(ctype)
         disposition, disp_params = disposition_of(part)
         entry["disposition"] = {"attachment": 1, "inline": 2}.get(disposition, 0)
-        if not has_type and index != "1":
-            used.add("no-type-part")
         if kind in (2, 3, 4, 5, 6):
             children = part.get_payload() if part.is_multipart() else None
             if not isinstance(children, list) or not children:
-                # no part can be found in it: read whole, as a text
-                # (a child of kind 10 is a file of its bytes to the duplicate search; the root's
-                # kind is settled by its body)
+                # no part can be found in it: read whole, as a text (HTML where it is markup)
                 used.add("unsplit")
-                entry.update(kind={10, 7} if index != "1" else {0, 1}, unsplit=True, text=None, bytes=None, charset=None, record=None,
-                             name=None)
+                entry.update(kind={0, 1}, unsplit=True, text=None, bytes=None, charset=None, record=None, name=None)
                 return
             entry.update(kind={kind}, text=None, bytes=None, charset=None, record=None, name=None)
             for number, child in enumerate(children, 1):
@@ -482,11 +479,6 @@ class Judge:
             used.add("line-ends")  # a file sent as lines
             data = canonical_bytes(data)
         if kind in (0, 1):
-            # the bytes the duplicate search keeps of a part it takes for a file (7bit and 8bit
-            # bodies as lines)
-            entry["file_bytes"] = canonical_bytes(data) if cte_of(part) in ("7bit", "8bit") else data
-            if entry["file_bytes"] != data:
-                entry["file_lines"] = True
             self.text_part(part, entry, kind, params, data, has_type, index)
             return
         self.file_part(entry, name, filename, content_id, data)
@@ -619,14 +611,7 @@ def compare_parts(expected, got, where, out, assigned=True):
             out.append((at, field, e, g, used))
 
         if rd["kind"] not in exp["kind"]:
-            # the duplicate search keeps a part without type as a file of its bytes
-            if "no-type-part" in used and rd["kind"] == 7:
-                if b64(rd["bytes"]) != exp["file_bytes"]:
-                    differ("bytes", exp["file_bytes"], b64(rd["bytes"]))
-                elif exp.get("file_lines"):
-                    used.add("line-ends")
-            else:
-                differ("kind", sorted(exp["kind"]), rd["kind"])
+            differ("kind", sorted(exp["kind"]), rd["kind"])
             continue
         if exp.get("unsplit"):
             continue
