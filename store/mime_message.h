@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -186,7 +187,9 @@ public:
     void RemoveEmptyHeaders(CMimePart& part);
     std::int32_t GetPartCodePage(const CMimePart& part) const;
     // The code page raw 8-bit bytes in the part's header are read in (see DecodeHeaderValue):
-    // that of the charset its Content-Type names, or 0.
+    // that of the charset its Content-Type names where it is one 8-bit bytes are written in,
+    // else that of the message's header (text/encoded_words.h RawHeaderCodePage: the charset of
+    // the root's Content-Type, else the code page found from the header block's bytes).
     std::int32_t RawHeaderCodePage(const CMimePart& part) const;
     std::u16string GetFrom() const;
     std::u16string GetSubject() const;
@@ -412,6 +415,11 @@ private:
     TextSpan imageSpan_;
     // The folder this load saves its parts in; the stored file lists may name its files.
     std::u16string loadFolder_;
+    // The root's header block as the file holds it, when it holds an 8-bit byte (raw header
+    // texts are read by it: RawHeaderCodePage); empty otherwise.
+    std::string rawHeaderBlock_;
+    // The code page found from it, once asked for.
+    mutable std::optional<std::int32_t> rawHeaderCodePage_;
 };
 
 // The file that an item of a stored file list names in a folder: a bare file name, or a

@@ -78,6 +78,14 @@ public:
         return true;
     }
 
+    // Bytes of the range already read (a header block), from a file offset.
+    std::string_view Bytes(std::uint64_t start, std::uint64_t count) const
+    {
+        if (start < image_.start || start - image_.start > image_.bytes.size())
+            return {};
+        return image_.bytes.view().substr(static_cast<std::size_t>(start - image_.start), static_cast<std::size_t>(count));
+    }
+
     // The line Read would give next, without taking it.
     bool Peek(std::string_view& line)
     {
@@ -149,8 +157,13 @@ class TextLineReader
 {
 public:
     TextLineReader(const char* text, std::uint64_t start, std::uint64_t end)
-        : at_(text + start), end_(text + end)
+        : text_(text), at_(text + start), end_(text + end)
     {
+    }
+
+    std::string_view Bytes(std::uint64_t start, std::uint64_t count) const
+    {
+        return std::string_view(text_ + start, static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - text_ - start)));
     }
 
     bool Read(std::string_view& line)
@@ -198,6 +211,7 @@ public:
     std::uint64_t SkipPlainLines(std::uint64_t, std::size_t&) { return 0; }
 
 private:
+    const char* text_;
     const char* at_;
     const char* end_;
 };
@@ -389,6 +403,8 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
     // The continuation lines of the last field go to the map once the field is complete: when
     // the next field starts, and before the fields are analysed.
     bool continued = false;
+    // Whether a line of the root's header block holds an 8-bit byte.
+    bool headerHighBytes = false;
     // A text body in Base64 may be followed by plain lines (a mailing list's footer): from the
     // first line after the data that is no Base64, the lines are kept as they are.
     bool splitsFooter = false;
@@ -444,6 +460,8 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
         bool bodyLine = headerDone;
         if (!headerDone)
         {
+            if (root && !headerHighBytes)
+                headerHighBytes = !IsAsciiBytes(line);
             // A mailbox's separator line on top of the message is no part of it: the program's
             // own, and any "From " line that header fields follow (an envelope line, with or
             // without a date: no field begins "From " and a blank).
@@ -467,6 +485,9 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
                 // (A part without fields has a body of plain lines: its first line is read with it.)
                 bodyLine = startsBody && info.type != 3;
                 headerDone = true;
+                // The header block's 8-bit bytes are what raw header texts are read by.
+                if (root && headerHighBytes)
+                    rawHeaderBlock_.assign(reader.Bytes(start, part.headerLength));
                 if (root && loadMode == MimeLoadHeaders)
                     break;
                 if (IsMultipart(part))
@@ -534,7 +555,11 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
     if (root && lineCount < 2)
         return false;
     if (!headerDone)
+    {
         AnalyzePartHeaders(part);
+        if (root && headerHighBytes)
+            rawHeaderBlock_.assign(reader.Bytes(start, part.headerLength));
+    }
     return true;
 }
 
@@ -940,6 +965,8 @@ void CMimeMessage::BeginLoad(MimeLoadMode mode, MimeReadOptions options)
     boundaryFollows_ = false;
     depth_ = 0;
     partNames_.Clear();
+    rawHeaderBlock_.clear();
+    rawHeaderCodePage_.reset();
 }
 
 bool CMimeMessage::LoadFromFile(const std::u16string& path, const std::u16string& tempFolder, std::uint32_t start,

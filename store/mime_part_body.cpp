@@ -126,26 +126,24 @@ bool WriteWholeFile(const std::u16string& path, const std::string& bytes)
     return ::close(fd) == 0;
 }
 
-// CharsetToCodePageA, remembering the last answer on the thread: a scan meets the same few
+// KnownCharsetCodePageA, remembering the last answer on the thread: a scan meets the same few
 // charsets message after message.
-int CharsetCodePage(const std::string& charset, int defaultCodePage)
+int CharsetCodePage(const std::string& charset)
 {
     constexpr std::size_t kLongestKept = 64;
     struct Last
     {
         std::string charset;
-        int defaultCodePage = 0;
         int codePage = 0;
         bool known = false;
     };
     thread_local Last last;
-    if (last.known && last.defaultCodePage == defaultCodePage && last.charset == charset)
+    if (last.known && last.charset == charset)
         return last.codePage;
-    const int codePage = CharsetToCodePageA(charset, defaultCodePage);
+    const int codePage = KnownCharsetCodePageA(charset);
     if (charset.size() <= kLongestKept)
     {
         last.charset = charset;
-        last.defaultCodePage = defaultCodePage;
         last.codePage = codePage;
         last.known = true;
     }
@@ -211,9 +209,11 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
             // A charset's name holds no blank and no "(": a comment glued to it is no part of it.
             const std::string* given = type.Parameter("charset");
             const std::string charset = given != nullptr ? given->substr(0, given->find_first_of(" \t(")) : std::string();
+            // A charset that no table and no converter knows ("unknown-8bit", a misspelt name)
+            // names none: the text's charset is found from its bytes.
             if (!charset.empty())
             {
-                part.codePage = CharsetCodePage(charset, defaultCodePage);
+                part.codePage = CharsetCodePage(charset);
                 if (headerCodePage == 0)
                     headerCodePage = part.codePage;
             }
@@ -639,7 +639,7 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
     else
     {
         // A UTF-16 or UTF-32 text holds its line ends in units of two or four bytes: it is read as
-        // UTF-8 text, whose lines are ended then.
+        // UTF-8 text, whose lines are ended then (WideUnicodeTextToKeptBytes).
         bool ended = false;
         if (FindsCodePage(part.codePage, body))
         {
@@ -653,11 +653,14 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
                 ended = false;
             }
         }
+        // Its lines are ended as it is read (a unit that does not decode keeps the text in its own
+        // form, where an LF is no byte of its own).
         if (IsWideUnicodeCodePage(part.codePage))
         {
-            body = WideUnicodeTextToUtf8(body, part.codePage);
-            part.codePage = kCodePageUtf8;
-            ended = false;
+            std::string kept;
+            part.codePage = WideUnicodeTextToKeptBytes(body, part.codePage, kept);
+            body.swap(kept);
+            ended = true;
         }
         if (!ended)
             EndLinesWithCrLf(body);

@@ -15,7 +15,7 @@ The messages:
   blanks or a TAB after the colon, folds wherever a fold may stand, parameters as tokens, quoted
   strings (with quoted pairs), RFC 2231 continuations and charsets and RFC 2047 words inside
   quotes, raw UTF-8 beside encoded words, parameter names in other case, charsets declared in
-  other case or by alias, left out, written wrong or changed (the text re-encoded), every
+  other case or by alias, left out, written wrong, unknown or changed (the text re-encoded), every
   transfer encoding (7bit, 8bit, binary, quoted-printable with transport padding, Base64 of
   other widths with lines that begin with blanks), lone CR and LF in texts, a missing
   Content-Type, MIME-Version with comments, LF line ends, percent-encoded "cid:" references.
@@ -222,8 +222,10 @@ DEVIATIONS = [
      "so that a relay writing out the default makes no other text. Python keeps each 8-bit byte "
      "as a surrogate."),
     ("unknown-charset", "text, charset",
-     "A charset that neither reader knows is read as UTF-8, the program's default code page; "
-     "Python's get_content() fails."),
+     "A charset name that neither reader knows ('unknown-8bit', 'x-user-defined', a misspelt "
+     "'iso-8859-99') names no charset: the text is read as one that names none, in the charset "
+     "found from its bytes (valid UTF-8 as UTF-8), so that its letters read; a byte that still "
+     "does not decode is kept as itself. Python's get_content() fails."),
     ("undeclared-guess", "text",
      "A text that names no charset and holds few 8-bit bytes (under 64) is read in the charset "
      "the detector guesses from those few letters; which single-byte charset they were written "
@@ -236,7 +238,9 @@ DEVIATIONS = [
      "Windows-1252, GB2312 by GBK, EUC-KR by code page 949, Shift_JIS by 932, Big5 by 950, "
      "US-ASCII by any of them (the readings of mail clients and of WHATWG's Encoding Standard)."),
     ("wide-text", "bytes",
-     "A UTF-16 or UTF-32 text is kept as UTF-8: its bytes are compared as its text."),
+     "A UTF-16 or UTF-32 text is kept as UTF-8: its bytes are compared as its text. (One with a "
+     "unit that does not decode, which UTF-8 has no room for, is kept in its own form, each such "
+     "unit as the bytes it was.)"),
     ("name-first", "part name",
      "A file part is shown by its Content-Type name where it has one, else by its "
      "Content-Disposition file name; Python's get_filename() takes the file name first. (The "
@@ -518,12 +522,12 @@ class Judge:
                 entry["kind"] = {0, 1}
         if declared and codec is None:
             used.add("unknown-charset")
-            codec = "utf_8"
+            declared = None
         elif declared and codec == "ascii" and any(b >= 0x80 for b in data):
             used.add("ascii-mislabel")
             declared = None
         if not declared:
-            if "ascii-mislabel" not in used:
+            if not used & {"ascii-mislabel", "unknown-charset"}:
                 used.add("undeclared-charset")
             codec = self.truth.get(index)
             if codec is None:
@@ -1040,6 +1044,11 @@ class Writer:
                 self.cur_tags.add("mislabel")
                 if shown == "us-ascii":
                     self.truth[index] = codec
+            elif self.chance("unknown-label", 0.1) and codec not in WIDE:
+                # a label that names no charset anyone knows: the text is read as one that names none
+                shown = r.choice(["unknown-8bit", "x-user-defined", "iso-8859-99", "x-unknown"])
+                self.cur_tags.add("unknown-label")
+                self.truth[index] = codec
             self.intended[index] = ("text", text, codec if shown == charset or not declare else None)
             ct_params = []
             if declare:
@@ -1160,7 +1169,7 @@ def percent_cids(root, rng):
 
 REWRITES = ["comments", "folds", "blanks", "lead-blanks", "param-case", "rfc2231", "names", "quoted-pair",
             "param-blanks", "cfws-slash", "trailing-semicolon", "qp-padding", "b64-blanks", "binary",
-            "lone-cr", "transcode", "charset-alias", "undeclared", "mislabel", "charset-comment",
+            "lone-cr", "transcode", "charset-alias", "undeclared", "mislabel", "unknown-label", "charset-comment",
             "cte-case", "mime-version", "no-type", "field-order", "mixed-raw", "lf-file", "cid-percent"]
 
 
