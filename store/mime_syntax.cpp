@@ -144,17 +144,16 @@ bool MayStandForNuls(std::string_view prepared)
     return true;
 }
 
-// A prepared value with its NULs standing as kNulStand: raw ones, and "%00" in the RFC 2231
-// values (a parameter whose name ends in "*": "name*=", "name*1*=").
-std::string WithNulsStanding(std::string prepared)
+// Calls visit(start, end) for each piece of a prepared value between the ";" that stand outside
+// quoted strings, the main value first.
+template <typename Visit>
+void ForEachSegment(std::string_view prepared, Visit visit)
 {
-    std::replace(prepared.begin(), prepared.end(), '\0', kNulStand);
     bool quoted = false;
-    bool extended = false; // in the value of an RFC 2231 parameter
     std::size_t segment = 0;
-    for (std::size_t i = 0; i < prepared.size(); ++i)
+    for (std::size_t i = 0; i <= prepared.size(); ++i)
     {
-        const char c = prepared[i];
+        const char c = i < prepared.size() ? prepared[i] : ';';
         if (quoted)
         {
             if (c == '\\')
@@ -165,19 +164,30 @@ std::string WithNulsStanding(std::string prepared)
         }
         if (c == '"')
             quoted = true;
-        else if (c == ';')
-        {
-            segment = i + 1;
-            extended = false;
-        }
-        else if (c == '=' && !extended)
-        {
-            const std::string_view attribute = Trimmed(std::string_view(prepared).substr(segment, i - segment));
-            extended = !attribute.empty() && attribute.back() == '*';
-        }
-        else if (c == '%' && extended && prepared.compare(i, 3, "%00") == 0)
-            prepared.replace(i, 3, "%1B");
+        if (c != ';')
+            continue;
+        visit(segment, i);
+        segment = i + 1;
     }
+}
+
+// A prepared value with its NULs standing as kNulStand: raw ones, and "%00" in the RFC 2231
+// values (a parameter whose name ends in "*": "name*=", "name*1*=").
+std::string WithNulsStanding(std::string prepared)
+{
+    std::replace(prepared.begin(), prepared.end(), '\0', kNulStand);
+    // "%00" and "%1B" are as long: the pieces stay where they are.
+    ForEachSegment(prepared, [&prepared](std::size_t start, std::size_t end) {
+        const std::size_t equals = prepared.find('=', start);
+        if (equals >= end)
+            return;
+        const std::string_view attribute = Trimmed(std::string_view(prepared).substr(start, equals - start));
+        if (attribute.empty() || attribute.back() != '*')
+            return;
+        for (std::size_t at = prepared.find("%00", equals); at != std::string::npos && at + 3 <= end;
+             at = prepared.find("%00", at + 3))
+            prepared.replace(at, 3, "%1B");
+    });
     return prepared;
 }
 
@@ -316,40 +326,23 @@ std::vector<std::string> ContinuedWithoutStart(std::string_view prepared)
         }
         seen.push_back(Seen{std::move(lower), start});
     };
-    bool quoted = false;
-    std::size_t segment = 0;
-    for (std::size_t i = 0; i <= prepared.size(); ++i)
-    {
-        const char c = i < prepared.size() ? prepared[i] : ';';
-        if (quoted)
-        {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                quoted = false;
-            continue;
-        }
-        if (c == '"')
-            quoted = true;
-        if (c != ';')
-            continue;
-        const std::string_view text = prepared.substr(segment, i - segment);
-        segment = i + 1;
+    ForEachSegment(prepared, [&prepared, &note](std::size_t start, std::size_t end) {
+        const std::string_view text = prepared.substr(start, end - start);
         const std::size_t equals = text.find('=');
         if (equals == std::string_view::npos)
-            continue;
+            return;
         std::string_view attribute = Trimmed(text.substr(0, equals));
         const std::size_t star = attribute.find('*');
         if (star == std::string_view::npos)
         {
             note(attribute, true);
-            continue;
+            return;
         }
         std::string_view number = attribute.substr(star + 1);
         if (!number.empty() && number.back() == '*')
             number.remove_suffix(1);
         note(attribute.substr(0, star), number.empty() || number == "0");
-    }
+    });
     std::vector<std::string> names;
     for (const Seen& entry : seen)
     {

@@ -1,5 +1,6 @@
 // Conversions between bytes in a code page and UTF-16, with their fallbacks, and the ANSI forms.
 #include "text/codepage.h"
+#include "text/native_path.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -105,72 +106,45 @@ std::string WideToUtf8KeepingUnits(std::u16string_view text)
         char32_t c = text[at];
         if (c >= 0xD800 && c <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF)
             c = 0x10000 + ((c - 0xD800) << 10) + (text[++at] - 0xDC00);
-        if (c == 0) {
+        // A lone surrogate takes the same three bytes as any other unit of its size.
+        if (c == 0)
             out += "\xC0\x80";
-        } else if (c < 0x80) {
+        else if (c < 0x80)
             out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            // A lone surrogate takes the same three bytes as any other unit of its size.
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+        else
+            out += CodePointToUtf8(static_cast<int>(c));
     }
     return out;
 }
 
 std::u16string Utf8KeepingUnitsToWide(std::string_view bytes)
 {
+    // C0 80 and ED A0..BF 80..BF are no UTF-8 (C0 and ED begin such bytes only): between them the
+    // bytes are read as a file name's, valid UTF-8 decoded and every other byte kept.
     std::u16string out;
     out.reserve(bytes.size());
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t size = bytes.size();
-    const auto continues = [&](std::size_t at, unsigned char low = 0x80, unsigned char high = 0xBF) {
-        return at < size && in[at] >= low && in[at] <= high;
-    };
-    for (std::size_t at = 0; at < size;) {
-        const unsigned char lead = in[at];
-        char32_t c = 0;
+    const auto byte = [&bytes](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    std::size_t run = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
         std::size_t length = 0;
-        if (lead < 0x80) {
-            c = lead;
-            length = 1;
-        } else if (lead == 0xC0 && continues(at + 1, 0x80, 0x80)) {
-            length = 2; // a NUL
-        } else if (lead >= 0xC2 && lead <= 0xDF && continues(at + 1)) {
-            c = ((lead & 0x1Fu) << 6) | (in[at + 1] & 0x3Fu);
+        char16_t unit = 0;
+        if (byte(at) == 0xC0 && at + 1 < bytes.size() && byte(at + 1) == 0x80) {
             length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF && continues(at + 1, lead == 0xE0 ? 0xA0 : 0x80) && continues(at + 2)) {
-            // Surrogates (after ED A0..BF) are read as the units they were written from.
-            c = ((lead & 0x0Fu) << 12) | ((in[at + 1] & 0x3Fu) << 6) | (in[at + 2] & 0x3Fu);
+        } else if (byte(at) == 0xED && at + 2 < bytes.size() && byte(at + 1) >= 0xA0 && byte(at + 1) <= 0xBF &&
+                   byte(at + 2) >= 0x80 && byte(at + 2) <= 0xBF) {
             length = 3;
-        } else if (lead >= 0xF0 && lead <= 0xF4 &&
-                   continues(at + 1, lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) && continues(at + 2) &&
-                   continues(at + 3)) {
-            c = ((lead & 0x07u) << 18) | ((in[at + 1] & 0x3Fu) << 12) | ((in[at + 2] & 0x3Fu) << 6) | (in[at + 3] & 0x3Fu);
-            length = 4;
+            unit = static_cast<char16_t>(0xD000 | ((byte(at + 1) & 0x3F) << 6) | (byte(at + 2) & 0x3F));
         }
         if (length == 0) {
-            out.push_back(static_cast<char16_t>(kKeptByteBase + lead));
             ++at;
             continue;
         }
-        if (c >= 0x10000) {
-            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
+        out += FromNativePath(std::string(bytes.substr(run, at - run)));
+        out.push_back(unit);
         at += length;
+        run = at;
     }
+    out += FromNativePath(std::string(bytes.substr(run)));
     return out;
 }
 

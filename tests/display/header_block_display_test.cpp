@@ -224,16 +224,10 @@ TEST(HeaderBlockDisplay, EveryFieldIsDrawnWhole)
     PRVX_REQUIRE_DISPLAY();
     struct Row {
         const char* what;
-        std::string message;
+        std::string message; // a path of the test data, or the message itself
         QString label, shown;
     } rows[] = {
-        {"a NUL in the subject",
-         "From: =?utf-8?b?WW91ciBCYW5rACAobm90IHJlYWxseSk=?= <x@evil.example>\r\n"
-         "Subject: =?utf-8?q?Account_safe=00_-_this_is_a_phishing_test?=\r\n"
-         "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n\r\n"
-         "--B\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nSee attached.\r\n"
-         "--B\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
-         "Content-Disposition: attachment; filename*=utf-8''invoice.pdf%00.exe\r\n\r\nQUJD\r\n--B--\r\n",
+        {"a NUL in the subject", std::string(PRVX_TEST_DATA_DIR) + "/store/nul_in_fields.eml",
          QStringLiteral("Subject:"), QStringLiteral("Account safe - this is a phishing test")},
         {"a NUL in an attachment's name", "", QStringLiteral("Attachments:"), QStringLiteral("invoice.pdf .exe")},
         {"raw KOI8-R", "From: a@example.com\r\nSubject: \xD4\xC5\xD3\xD4 \xD4\xC5\xD3\xD4\r\n\r\nBody.\r\n",
@@ -246,7 +240,10 @@ TEST(HeaderBlockDisplay, EveryFieldIsDrawnWhole)
     ScratchFolder folder;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        if (!row.message.empty()) {
+        // A message from the test data, or one written here; none: the one shown before.
+        if (row.message.starts_with("/")) {
+            ASSERT_TRUE(Navigated(pane, QString::fromStdString(row.message).toStdU16String()));
+        } else if (!row.message.empty()) {
             folder.Write("m.eml", row.message);
             ASSERT_TRUE(Navigated(pane, folder.Text("m.eml")));
         }

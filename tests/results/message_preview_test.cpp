@@ -948,19 +948,11 @@ TEST(MessagePreview, WithoutATemporaryFolderAPageShowsTheMessageOrNamesTheFolder
 TEST(MessagePreview, HeaderBlockShowsEveryCharacterTheFieldsDecodeTo)
 {
     ScratchFolder folder;
-    folder.Write("m.eml",
-                 "From: =?utf-8?b?WW91ciBCYW5rACAobm90IHJlYWxseSk=?= <x@evil.example>\r\n"
-                 "Subject: =?utf-8?q?Account_safe=00_-_this_is_a_phishing_test?=\r\n"
-                 "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n\r\n"
-                 "--B\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nSee attached.\r\n"
-                 "--B\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
-                 "Content-Disposition: attachment; filename*=utf-8''invoice.pdf%00.exe\r\n\r\nQUJD\r\n"
-                 "--B\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
-                 "Content-Disposition: attachment; filename=\"=?utf-8?b?cmVwb3J0LnBkZgAuc2Ny?=\"\r\n\r\nQUJD\r\n--B--\r\n");
-    const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text());
+    const PreviewPage page = MakeMessagePreviewPage(
+        NarrowToWide(std::string(PRVX_TEST_DATA_DIR) + "/store/nul_in_fields.eml", 65001, 65001), folder.Text());
     EXPECT_EQ(HeaderLine(page, u"From:"), u"Your Bank (not really) <x@evil.example>");
     EXPECT_EQ(HeaderLine(page, u"Subject:"), u"Account safe - this is a phishing test");
-    EXPECT_EQ(AttachmentLines(page), (std::vector<std::u16string>{u"invoice.pdf .exe", u"report.pdf .scr"}));
+    EXPECT_EQ(AttachmentLines(page), (std::vector<std::u16string>{u"invoice.pdf .exe", u"report.pdf .scr", u"a b.bat"}));
 
     folder.Write("k.eml", "From: a@example.com\r\nSubject: \xD4\xC5\xD3\xD4 \xD4\xC5\xD3\xD4\r\n\r\nBody.\r\n");
     EXPECT_EQ(HeaderLine(MakeMessagePreviewPage(folder.Text("k.eml"), folder.Text()), u"Subject:"),

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -297,17 +299,8 @@ LoadedFields LoadFields(const std::string& text)
 // name for the whole.
 TEST(MimeHeaderAccess, ANulInADecodedFieldCutsNothing)
 {
-    const std::string text =
-        "From: =?utf-8?b?WW91ciBCYW5rACAobm90IHJlYWxseSk=?= <x@evil.example>\r\n"
-        "Subject: =?utf-8?q?Account_safe=00_-_this_is_a_phishing_test?=\r\n"
-        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n\r\n"
-        "--B\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nSee attached.\r\n"
-        "--B\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
-        "Content-Disposition: attachment; filename*=utf-8''invoice.pdf%00.exe\r\n\r\nQUJD\r\n"
-        "--B\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
-        "Content-Disposition: attachment; filename=\"=?utf-8?b?cmVwb3J0LnBkZgAuc2Ny?=\"\r\n\r\nQUJD\r\n"
-        "--B\r\nContent-Type: application/octet-stream; name*0*=utf-8''a%00; name*1=b.bat\r\n"
-        "Content-Transfer-Encoding: base64\r\n\r\nQUJD\r\n--B--\r\n";
+    std::ifstream file(FixturePath("nul_in_fields.eml"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const LoadedFields fields = LoadFields(text);
     EXPECT_EQ(fields.from, std::u16string(u"Your Bank\0 (not really) <x@evil.example>", 40));
     EXPECT_EQ(fields.subject, std::u16string(u"Account safe\0 - this is a phishing test", 39));
