@@ -606,8 +606,9 @@ bool CMimeMessage::FinishPart(CMimePart& part, std::string& body, const std::vec
     }
     ++depth_;
     // A part without Content-Type is text/plain in US-ASCII, in a digest an enclosed message
-    // (RFC 2045 section 5.1, RFC 2046 section 5.1.5).
-    const bool digest = EqualsNoCaseA(ReadMimeFieldValue(part.contentType, MimeFieldKind::ContentType).type, "multipart/digest");
+    // (RFC 2045 section 5.2, RFC 2046 section 5.1.5).
+    const bool digest = part.kind == MimeKindMultipart &&
+                        EqualsNoCaseA(ReadMimeFieldValue(part.contentType, MimeFieldKind::ContentType).type, "multipart/digest");
     for (std::size_t i = 0; i < ranges.size(); ++i)
     {
         CMimePart child;

@@ -638,8 +638,9 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
     }
     else
     {
-        // A UTF-16 or UTF-32 text holds its line ends in units of two or four bytes: it is read as
-        // UTF-8 text, whose lines are ended then (WideUnicodeTextToKeptBytes).
+        // A UTF-16 or UTF-32 text holds its line ends in units of two or four bytes: its lines are
+        // ended as it is read (WideUnicodeTextToKeptBytes: UTF-8, or its own form where a unit
+        // does not decode).
         bool ended = false;
         if (FindsCodePage(part.codePage, body))
         {
@@ -653,8 +654,6 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
                 ended = false;
             }
         }
-        // Its lines are ended as it is read (a unit that does not decode keeps the text in its own
-        // form, where an LF is no byte of its own).
         if (IsWideUnicodeCodePage(part.codePage))
         {
             std::string kept;

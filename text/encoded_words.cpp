@@ -202,10 +202,6 @@ bool IsUtf8HeaderText(std::string_view bytes)
     return utf8;
 }
 
-} // namespace
-
-namespace {
-
 // Whether raw 8-bit header bytes that are no UTF-8 can be read in the code page: one that reads
 // 8-bit bytes at all (not US-ASCII, UTF-8, UTF-16 or UTF-32: header bytes are never those).
 bool ReadsRawHeaderBytes(int codePage)
