@@ -296,9 +296,16 @@ void PropsFromStart(std::string_view header, uint64_t size, STR_MESSAGE_FILE_PRO
     STR_MESSAGE_FILE_PROPS result;
     result.size = size;
     // Raw 8-bit header bytes are read in the message's charset, as mail readers do, else in the
-    // code page found from the header's bytes (the answer every window gives).
-    const int rawCodePage = RawHeaderCodePage(
-        header, fields.found[kContentType] ? ContentTypeCodePageA(std::string(fields.value[kContentType]), 65001) : 0);
+    // code page found from the header's bytes (the answer every window gives); asked only where a
+    // value read holds such bytes.
+    bool rawBytes = false;
+    for (const FieldSlot slot : {kFrom, kTo, kSubject})
+        rawBytes = rawBytes || (fields.found[slot] && !IsAsciiBytes(fields.value[slot]));
+    const int rawCodePage =
+        !rawBytes ? 0
+                  : RawHeaderCodePage(header, fields.found[kContentType]
+                                                  ? ContentTypeCodePageA(std::string(fields.value[kContentType]), 65001)
+                                                  : 0);
     if (fields.found[kFrom])
         result.displayFrom = DisplayRawAddresses(fields.value[kFrom], rawCodePage);
     if (fields.found[kTo])
