@@ -49,9 +49,12 @@ void Lap(int64_t& counter, Clock::time_point& start)
     start = now;
 }
 
+// A text of the store's properties: UTF-8 (the ANSI code page here) that keeps every unit of
+// the field it was read from, a NUL and a byte that did not decode among them (the store
+// stand-in writes it so; text/codepage.h WideToUtf8KeepingUnits).
 std::u16string FromAnsi(const char* text)
 {
-    return text == nullptr ? std::u16string() : NarrowToWide(text, GetACP(), 65001);
+    return text == nullptr ? std::u16string() : Utf8KeepingUnitsToWide(text);
 }
 
 // Whether the directory can be opened for listing.

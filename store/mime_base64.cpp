@@ -103,8 +103,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i DecodeValu
     return _mm512_maskz_permutexvar_epi8(~std::uint64_t{0}, order, merged);
 }
 
-// Takes the characters 64 at a time, from a group's start, for as long as a block holds no NUL:
-// in such a block every character outside the alphabet is skipped wherever it stands, so the
+// Takes the characters 64 at a time, from a group's start: every character outside the
+// alphabet (a NUL among them) is skipped wherever it stands, so the
 // alphabet characters' values are packed together (the line breaks dropped) and gathered, and
 // every 64 of them make 48 bytes. Returns the characters taken; the values left over after the
 // last whole group (up to three) are handed back in group and groupChars, as the one-by-one
@@ -124,8 +124,6 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2"))) std::size_t D
     while (count - taken >= 64)
     {
         const __m512i chars = _mm512_loadu_si512(in + taken);
-        if (_mm512_test_epi8_mask(chars, chars) != ~std::uint64_t{0})
-            break; // a NUL: the block is left to the caller
         const __m512i values = _mm512_permutex2var_epi8(lowValues, chars, highValues);
         const std::uint64_t inside = ~_mm512_movepi8_mask(_mm512_or_si512(values, chars));
         const __m512i packed = _mm512_maskz_compress_epi8(inside, values);
@@ -178,7 +176,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2"))) std::size_t D
 // the whole groups before the first character that is not; where that character starts a group,
 // the characters outside the alphabet from there (the line breaks) are skipped, as a group that
 // has not begun skips them, and the runs go on after them. Returns the characters taken: it stops
-// at a group's start before a NUL, or inside a group, for the caller to go on one by one.
+// inside a group, for the caller to go on one by one.
 // Each character is classed by its two halves (a table of the low half and one of the high half
 // give a bit in common for every byte outside the alphabet) and turned into its value by an offset
 // chosen by its high half ('/' shares its high half with '+' and gets its own).
@@ -237,20 +235,10 @@ __attribute__((target("avx2"))) std::size_t DecodeGroupRuns(const unsigned char*
         if (first != run)
             break;
         // A character outside the alphabet where a group starts: it and those that follow it in
-        // the block are skipped up to the next alphabet character; a NUL among them (it ends the
-        // input) is left to the caller.
-        const auto nul = static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(chars, _mm256_setzero_si256())));
+        // the block are skipped up to the next alphabet character.
         // The outside characters from the first on; the zero bits past the block's end stop the count.
         const std::uint64_t rest = std::uint64_t{~inside} >> first;
-        const std::size_t skip = static_cast<std::size_t>(__builtin_ctzll(~rest));
-        const std::uint32_t nulSkipped = (nul >> first) & static_cast<std::uint32_t>((std::uint64_t{1} << skip) - 1);
-        if (nulSkipped != 0)
-        {
-            taken += static_cast<std::size_t>(__builtin_ctz(nulSkipped));
-            break;
-        }
-        taken += skip;
+        taken += static_cast<std::size_t>(__builtin_ctzll(~rest));
     }
     bytes.Reached(out);
     return taken;
@@ -301,8 +289,6 @@ void Decode(const unsigned char* in, std::size_t count, CDecodedBytes& bytes, Ba
                 break;
         }
         const unsigned char c = in[i++];
-        if (c == 0 && taken == 0)
-            break;
         const std::uint8_t value = kBase64Classes[c];
         if (value >= 64)
             continue;

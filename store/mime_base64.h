@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
-// Decodes a part's Base64 body exactly as Base64DecodeToString does (every character outside
-// the alphabet skipped, a NUL where a group of four starts ends the input, an unfinished last
-// group giving its whole bytes), taking runs of whole groups many characters at a time with the
+// Decodes a part's Base64 body as Base64DecodeToString does (every character outside the
+// alphabet skipped, an unfinished last group giving its whole bytes), except that a NUL ends
+// nothing: it is skipped like any other character outside the alphabet, so that no byte of a
+// body after one is lost. Runs of whole groups are taken many characters at a time with the
 // widest vector instructions the processor has. Assigns the bytes to output and returns their count.
 std::size_t DecodeBase64Body(std::string_view chars, std::string& output);
 

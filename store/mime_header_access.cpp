@@ -73,7 +73,7 @@ bool CMimeMessage::GetHeader(const CMimePart& part, const std::string& fieldName
         // Raw 8-bit bytes are read in the charset the part names (see DecodeHeaderValue).
         DecodeHeaderValue(*found, text, IsAsciiBytes(*found) ? 0 : RawHeaderCodePage(part));
     } else
-        text = NarrowToWide(*found, 65001, 65001);
+        text = NarrowToWideKeepingBytes(*found, 65001, 65001);
     return true;
 }
 
@@ -137,8 +137,20 @@ std::int32_t CMimeMessage::GetPartCodePage(const CMimePart& part) const
 
 std::int32_t CMimeMessage::RawHeaderCodePage(const CMimePart& part) const
 {
-    const std::string* contentType = FindFieldValue(part, "Content-Type");
-    return contentType != nullptr ? ContentTypeCodePageA(*contentType, 0) : 0;
+    const auto declared = [](const CMimePart& of) {
+        const std::string* contentType = FindFieldValue(of, "Content-Type");
+        return contentType != nullptr ? ContentTypeCodePageA(*contentType, kCodePageUtf8) : 0;
+    };
+    // A part's own charset reads the bytes of its fields where it is one they can be written in.
+    if (!IsRoot(part))
+    {
+        if (const int own = ::RawHeaderCodePage({}, declared(part)); own != 0)
+            return own;
+    }
+    // The message's answer is found once: every reading of its fields gives the same text.
+    if (!rawHeaderCodePage_)
+        rawHeaderCodePage_ = ::RawHeaderCodePage(rawHeaderBlock_, declared(*this));
+    return *rawHeaderCodePage_;
 }
 
 namespace {

@@ -56,7 +56,9 @@ void CMimeMessage::Reset(bool keepHeaders)
         headerMap.clear();
         headerList.clear();
         headerLength = 0;
+        rawHeaderBlock_.clear();
     }
+    rawHeaderCodePage_.reset();
     children.clear();
     contentType.clear();
     boundary.clear();

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -192,7 +193,9 @@ public:
     void RemoveEmptyHeaders(CMimePart& part);
     std::int32_t GetPartCodePage(const CMimePart& part) const;
     // The code page raw 8-bit bytes in the part's header are read in (see DecodeHeaderValue):
-    // that of the charset its Content-Type names, or 0.
+    // that of the charset its Content-Type names where it is one 8-bit bytes are written in,
+    // else that of the message's header (text/encoded_words.h RawHeaderCodePage: the charset of
+    // the root's Content-Type, else the code page found from the header block's bytes).
     std::int32_t RawHeaderCodePage(const CMimePart& part) const;
     std::u16string GetFrom() const;
     std::u16string GetSubject() const;
@@ -305,7 +308,6 @@ public:
         std::uint64_t limit = 0; // bytes in the range
         ReadBuffer bytes;
         bool atEnd = false;
-        bool hasNul = false; // whether the bytes read so far hold a NUL
         bool Ensure(std::uint64_t size);
     };
 
@@ -321,7 +323,6 @@ private:
     };
     BodyBlock SettleBodyBlock(CMimePart& part, const std::vector<STR_PART_RANGE>& ranges, std::uint32_t length) const;
     static bool KeepsEmptyBody(const CMimePart& part);
-    static void GatherLineTexts(FileImage& image, std::uint64_t start, std::uint64_t length, std::string& body);
     // head: bytes already read from the range's start (they are not read again).
     bool ParseFileRange(int descriptor, std::uint32_t start, std::uint32_t length, CMimePart& part,
                         const std::u16string& tempFolder, std::string_view head = {});
@@ -420,6 +421,11 @@ private:
     TextSpan imageSpan_;
     // The folder this load saves its parts in; the stored file lists may name its files.
     std::u16string loadFolder_;
+    // The root's header block as the file holds it, when it holds an 8-bit byte (raw header
+    // texts are read by it: RawHeaderCodePage); empty otherwise.
+    std::string rawHeaderBlock_;
+    // The code page found from it, once asked for.
+    mutable std::optional<std::int32_t> rawHeaderCodePage_;
 };
 
 // The file that an item of a stored file list names in a folder: a bare file name, or a

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr std::size_t kLineBufferSize = 50000; // one read gives at most 49,999 bytes
+constexpr std::size_t kLineBufferSize = 50000; // the bytes a line is looked for in at first
 constexpr std::size_t kSeparatorLineLength = 33;
 constexpr int kMaxNestingDepth = 64;
 constexpr int kUnlockWaitSeconds = 10;
@@ -36,10 +36,10 @@ bool IsSeparatorLine(std::string_view line)
     return (line.size() == kSeparatorLineLength || bareLf) && line.substr(0, 7) == "From - ";
 }
 
-// Lines of a part in a file, read from the bytes of the message's range as a 50,000-byte line
-// buffer would take them: at most 49,999 bytes up to and including the next LF. A line counts
-// all its bytes, NULs included; its text (what the line says) ends before its line break (CR
-// LF or a bare LF) or at its first NUL.
+// Lines of a part in a file, read from the bytes of the message's range: each line up to and
+// including its LF (or up to the range's end), however long. A line counts all its bytes, NULs
+// included; its text (what the line says) is the line without its line break (CR LF or a bare LF),
+// a NUL a byte of it like any other.
 class FileLineReader
 {
 public:
@@ -52,34 +52,51 @@ public:
     {
         if (at_ == UINT64_MAX)
             return false;
-        // The bytes of a whole line buffer are read unless they are already there.
-        if (std::min<std::uint64_t>(at_ + kLineBufferSize - 1, image_.limit) > image_.bytes.size())
-            image_.Ensure(at_ + kLineBufferSize - 1);
-        if (at_ >= image_.bytes.size())
-            return false;
-        pieceStarted_ = pieceFollows_;
+        // The bytes are read a line buffer at a time until the line's LF or the range's end is
+        // among them; only the bytes not yet looked at are searched.
+        std::uint64_t want = at_ + kLineBufferSize - 1;
+        std::size_t searched = 0;
+        const void* lf = nullptr;
+        for (;;)
+        {
+            if (std::min<std::uint64_t>(want, image_.limit) > image_.bytes.size())
+                image_.Ensure(want);
+            if (at_ >= image_.bytes.size())
+                return false;
+            const std::size_t available = image_.bytes.size() - static_cast<std::size_t>(at_);
+            lf = std::memchr(image_.bytes.data() + at_ + searched, '\n', available - searched);
+            if (lf != nullptr || image_.bytes.size() >= image_.limit || image_.atEnd)
+                break;
+            searched = available;
+            want = at_ + 2 * static_cast<std::uint64_t>(available);
+        }
         const char* begin = image_.bytes.data() + at_;
-        const std::size_t available = std::min<std::size_t>(image_.bytes.size() - at_, kLineBufferSize - 1);
-        const void* lf = std::memchr(begin, '\n', available);
-        const std::size_t taken = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) + 1 : available;
+        const std::size_t taken = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) + 1
+                                                : image_.bytes.size() - static_cast<std::size_t>(at_);
         at_ += taken;
         line = std::string_view(begin, taken);
-        pieceFollows_ = lf == nullptr;
         return true;
     }
 
-    // Whether the line Read gave last began a line of the file, rather than continuing a line
-    // longer than the line buffer.
-    bool LineBegan() const { return !pieceStarted_; }
+    // Bytes of the range already read (a header block), from a file offset.
+    std::string_view Bytes(std::uint64_t start, std::uint64_t count) const
+    {
+        if (start < image_.start || start - image_.start > image_.bytes.size())
+            return {};
+        return image_.bytes.view().substr(static_cast<std::size_t>(start - image_.start), static_cast<std::size_t>(count));
+    }
+
+    // The line Read would give next, without taking it.
+    bool Peek(std::string_view& line)
+    {
+        const std::uint64_t at = at_;
+        const bool read = Read(line);
+        at_ = at;
+        return read;
+    }
 
     std::string_view TextOf(std::string_view line, std::string&) const
     {
-        // A line can hold a NUL only when the bytes read so far do.
-        if (image_.hasNul)
-        {
-            if (const void* nul = std::memchr(line.data(), '\0', line.size()))
-                return line.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()));
-        }
         if (!line.empty() && line.back() == '\n')
         {
             line.remove_suffix(1);
@@ -126,16 +143,12 @@ public:
             skipped += taken;
             ++count;
         }
-        if (skipped != 0)
-            pieceFollows_ = false;
         return skipped;
     }
 
 private:
     CMimeMessage::FileImage& image_;
     std::uint64_t at_;
-    bool pieceFollows_ = false; // the last line read ended without its LF: the next read continues it
-    bool pieceStarted_ = false; // the last line read continued the one before
 };
 
 // Lines of a part in a text: up to and including LF or up to the part's end; CR and LF
@@ -144,8 +157,13 @@ class TextLineReader
 {
 public:
     TextLineReader(const char* text, std::uint64_t start, std::uint64_t end)
-        : at_(text + start), end_(text + end)
+        : text_(text), at_(text + start), end_(text + end)
     {
+    }
+
+    std::string_view Bytes(std::uint64_t start, std::uint64_t count) const
+    {
+        return std::string_view(text_ + start, static_cast<std::size_t>(std::min<std::uint64_t>(count, end_ - text_ - start)));
     }
 
     bool Read(std::string_view& line)
@@ -174,7 +192,13 @@ public:
         return scratch;
     }
 
-    static constexpr bool LineBegan() { return true; }
+    bool Peek(std::string_view& line)
+    {
+        const char* at = at_;
+        const bool read = Read(line);
+        at_ = at;
+        return read;
+    }
 
     static bool EndsHeaderBlock(std::string_view line)
     {
@@ -187,6 +211,7 @@ public:
     std::uint64_t SkipPlainLines(std::uint64_t, std::size_t&) { return 0; }
 
 private:
+    const char* text_;
     const char* at_;
     const char* end_;
 };
@@ -340,6 +365,23 @@ void AddLine(std::string_view line, CMimePart& part, const STR_HEADER_LINE& info
     StoreLastField(part);
 }
 
+// Whether the first line of a message is an envelope line of a mailbox ("From sender date",
+// "From sender"): it begins "From " and the line after it is a header field. A "From " line
+// that text follows is the text's first line.
+template <typename Reader>
+bool IsEnvelopeLine(std::string_view text, Reader& reader, const CMimePart& part)
+{
+    if (!text.starts_with("From "))
+        return false;
+    std::string_view next;
+    if (!reader.Peek(next))
+        return false;
+    std::string scratch;
+    STR_HEADER_LINE info;
+    ClassifyLine(reader.TextOf(next, scratch), part, info);
+    return info.type == 0 && info.colon >= 0;
+}
+
 } // namespace
 
 // The line loop shared by the file and the text form. Returns false only for a root that
@@ -361,6 +403,8 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
     // The continuation lines of the last field go to the map once the field is complete: when
     // the next field starts, and before the fields are analysed.
     bool continued = false;
+    // Whether a line of the root's header block holds an 8-bit byte.
+    bool headerHighBytes = false;
     // A text body in Base64 may be followed by plain lines (a mailing list's footer): from the
     // first line after the data that is no Base64, the lines are kept as they are.
     bool splitsFooter = false;
@@ -416,7 +460,12 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
         bool bodyLine = headerDone;
         if (!headerDone)
         {
-            if (root && lineCount == 1 && IsSeparatorLine(line))
+            if (root && !headerHighBytes)
+                headerHighBytes = !IsAsciiBytes(line);
+            // A mailbox's separator line on top of the message is no part of it: the program's
+            // own, and any "From " line that header fields follow (an envelope line, with or
+            // without a date: no field begins "From " and a blank).
+            if (root && lineCount == 1 && (IsSeparatorLine(line) || (consumed < length && IsEnvelopeLine(text, reader, part))))
             {
                 if (consumed >= length)
                     break;
@@ -425,10 +474,8 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
             STR_HEADER_LINE info;
             ClassifyLine(text, part, info);
             // A line that is no field (no colon, no blank first) ends the header block and is the
-            // body's first line, as RFC 5322 readers take it; the rest of a line longer than the
-            // line buffer is no such line, nor a misplaced mailbox separator.
-            const bool startsBody = info.type == 3 || (info.type == 0 && info.colon < 0 && reader.LineBegan() &&
-                                                       !text.starts_with("From "));
+            // body's first line, as RFC 5322 readers take it; a misplaced mailbox separator does not.
+            const bool startsBody = info.type == 3 || (info.type == 0 && info.colon < 0 && !text.starts_with("From "));
             if (Reader::EndsHeaderBlock(line) || startsBody)
             {
                 storeContinued();
@@ -438,6 +485,9 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
                 // (A part without fields has a body of plain lines: its first line is read with it.)
                 bodyLine = startsBody && info.type != 3;
                 headerDone = true;
+                // The header block's 8-bit bytes are what raw header texts are read by.
+                if (root && headerHighBytes)
+                    rawHeaderBlock_.assign(reader.Bytes(start, part.headerLength));
                 if (root && loadMode == MimeLoadHeaders)
                     break;
                 if (IsMultipart(part))
@@ -505,7 +555,11 @@ bool CMimeMessage::ReadPartLines(Reader& reader, std::uint32_t start, std::uint3
     if (root && lineCount < 2)
         return false;
     if (!headerDone)
+    {
         AnalyzePartHeaders(part);
+        if (root && headerHighBytes)
+            rawHeaderBlock_.assign(reader.Bytes(start, part.headerLength));
+    }
     return true;
 }
 
@@ -551,9 +605,14 @@ bool CMimeMessage::FinishPart(CMimePart& part, std::string& body, const std::vec
         return true;
     }
     ++depth_;
+    // A part without Content-Type is text/plain in US-ASCII, in a digest an enclosed message
+    // (RFC 2045 section 5.2, RFC 2046 section 5.1.5).
+    const bool digest = part.kind == MimeKindMultipart &&
+                        EqualsNoCaseA(ReadMimeFieldValue(part.contentType, MimeFieldKind::ContentType).type, "multipart/digest");
     for (std::size_t i = 0; i < ranges.size(); ++i)
     {
         CMimePart child;
+        child.kind = digest ? MimeKindMessage : MimeKindPlainText;
         // A range that the next boundary line (or the closing one) ends gives that line its
         // last line break.
         boundaryFollows_ = i + 1 < ranges.size() || ranges[i].closed;
@@ -585,8 +644,6 @@ bool CMimeMessage::FileImage::Ensure(std::uint64_t size)
         bytes.Commit(taken);
         if (taken == 0)
             atEnd = true;
-        else
-            hasNul = hasNul || std::memchr(room, '\0', taken) != nullptr;
     }
     return bytes.size() >= size;
 }
@@ -711,29 +768,6 @@ bool CMimeMessage::LeavesBase64Body(const CMimePart& part)
     return part.kind == MimeKindFile && !IsTextBody(part);
 }
 
-// The texts of the lines of a body range joined, as the line loop gathers a Base64 body: each
-// line's text, and of a line that runs past the range the bytes inside it.
-void CMimeMessage::GatherLineTexts(FileImage& image, std::uint64_t start, std::uint64_t length, std::string& body)
-{
-    FileLineReader reader(image, start);
-    body.clear();
-    body.reserve(static_cast<std::size_t>(length));
-    std::uint64_t consumed = 0;
-    std::string scratch;
-    std::string_view line;
-    while (consumed < length && reader.Read(line) && !line.empty())
-    {
-        consumed += line.size();
-        if (consumed > length)
-        {
-            line.remove_suffix(static_cast<std::size_t>(consumed - length));
-            body += line;
-        }
-        else
-            body += reader.TextOf(line, scratch);
-    }
-}
-
 bool CMimeMessage::ParsePart(std::FILE* file, std::uint32_t start, std::uint32_t length, CMimePart& part,
                              const std::u16string& tempFolder)
 {
@@ -776,10 +810,7 @@ bool CMimeMessage::ParseFileRange(int descriptor, std::uint32_t start, std::uint
     image.bytes.reserve(static_cast<std::size_t>(std::min<std::uint32_t>(length, 1u << 24)));
     // The bytes already read from the range's start begin the image; the rest is read as asked.
     if (!head.empty())
-    {
         image.bytes.assign(head.substr(0, length));
-        image.hasNul = image.bytes.view().find('\0') != std::string_view::npos;
-    }
     // Text parts left in the image keep it: the message takes it over after the parse. Only
     // one image is kept, that of the first parse of a load.
     const auto spansBefore = textSpans_.size();
@@ -845,8 +876,7 @@ bool CMimeMessage::ParseImagePart(FileImage& image, std::uint32_t start, std::ui
     else if (!IsMultipart(part) && part.transferEncoding == MimeEncodingBase64)
         base64Footer_ = WithoutBoundaryBreak(base64Footer_);
     // A Base64 file part's body, left where it stands: the decoder passes over line breaks as
-    // the gathered lines leave them out. A NUL ends a line's text, so with a NUL in the body the
-    // lines' texts are gathered after all.
+    // the gathered lines leave them out.
     struct ClearBase64Body
     {
         std::string_view& view;
@@ -860,11 +890,7 @@ bool CMimeMessage::ParseImagePart(FileImage& image, std::uint32_t start, std::ui
         image.Ensure(from + size);
         const std::size_t begin = static_cast<std::size_t>(std::min<std::uint64_t>(from, image.bytes.size()));
         const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size, image.bytes.size() - begin));
-        const std::string_view raw(image.bytes.data() + begin, count);
-        if (!image.hasNul || raw.find('\0') == std::string_view::npos)
-            base64Body_ = raw;
-        else
-            GatherLineTexts(image, start + part.headerLength, size, body);
+        base64Body_ = std::string_view(image.bytes.data() + begin, count);
     }
     const bool finished = FinishPart(part, body, ranges, tempFolder, [&](const STR_PART_RANGE& range, CMimePart& child) {
         ParseImagePart(image, range.start, range.length, child, tempFolder);
@@ -941,6 +967,8 @@ void CMimeMessage::BeginLoad(MimeLoadMode mode, MimeReadOptions options)
     boundaryFollows_ = false;
     depth_ = 0;
     partNames_.Clear();
+    rawHeaderBlock_.clear();
+    rawHeaderCodePage_.reset();
 }
 
 bool CMimeMessage::LoadFromFile(const std::u16string& path, const std::u16string& tempFolder, std::uint32_t start,

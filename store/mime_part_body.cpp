@@ -126,26 +126,24 @@ bool WriteWholeFile(const std::u16string& path, const std::string& bytes)
     return ::close(fd) == 0;
 }
 
-// CharsetToCodePageA, remembering the last answer on the thread: a scan meets the same few
+// KnownCharsetCodePageA, remembering the last answer on the thread: a scan meets the same few
 // charsets message after message.
-int CharsetCodePage(const std::string& charset, int defaultCodePage)
+int CharsetCodePage(const std::string& charset)
 {
     constexpr std::size_t kLongestKept = 64;
     struct Last
     {
         std::string charset;
-        int defaultCodePage = 0;
         int codePage = 0;
         bool known = false;
     };
     thread_local Last last;
-    if (last.known && last.defaultCodePage == defaultCodePage && last.charset == charset)
+    if (last.known && last.charset == charset)
         return last.codePage;
-    const int codePage = CharsetToCodePageA(charset, defaultCodePage);
+    const int codePage = KnownCharsetCodePageA(charset);
     if (charset.size() <= kLongestKept)
     {
         last.charset = charset;
-        last.defaultCodePage = defaultCodePage;
         last.codePage = codePage;
         last.known = true;
     }
@@ -211,9 +209,11 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
             // A charset's name holds no blank and no "(": a comment glued to it is no part of it.
             const std::string* given = type.Parameter("charset");
             const std::string charset = given != nullptr ? given->substr(0, given->find_first_of(" \t(")) : std::string();
+            // A charset that no table and no converter knows ("unknown-8bit", a misspelt name)
+            // names none: the text's charset is found from its bytes.
             if (!charset.empty())
             {
-                part.codePage = CharsetCodePage(charset, defaultCodePage);
+                part.codePage = CharsetCodePage(charset);
                 if (headerCodePage == 0)
                     headerCodePage = part.codePage;
             }
@@ -243,8 +243,18 @@ void CMimeMessage::AnalyzePartHeaders(CMimePart& part)
     }
     if (const std::string* found = FieldValue(part, kDescriptionKey))
         part.description = *found;
-    if (part.headerMap.empty())
-        part.kind = MimeKindPlainText;
+    if (FieldValue(part, kContentTypeKey) == nullptr)
+    {
+        // The part keeps the kind its place gives it (see FinishPart): text/plain in US-ASCII, or
+        // an enclosed message. The root's is settled with its body (a root without any field
+        // is a text).
+        if (part.kind == MimeKindNone && part.headerMap.empty())
+            part.kind = MimeKindPlainText;
+        if (part.kind == MimeKindPlainText && !IsRoot(part))
+            part.codePage = kCodePageUsAscii;
+        else if (part.kind == MimeKindMessage)
+            part.name = "message";
+    }
 }
 
 void CMimeMessage::TakeNameParameter(CMimePart& part, const MimeFieldValue& type)
@@ -628,8 +638,9 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
     }
     else
     {
-        // A UTF-16 or UTF-32 text holds its line ends in units of two or four bytes: it is read as
-        // UTF-8 text, whose lines are ended then.
+        // A UTF-16 or UTF-32 text holds its line ends in units of two or four bytes: its lines are
+        // ended as it is read (WideUnicodeTextToKeptBytes: UTF-8, or its own form where a unit
+        // does not decode).
         bool ended = false;
         if (FindsCodePage(part.codePage, body))
         {
@@ -645,9 +656,10 @@ void CMimeMessage::HandleTextBody(CMimePart& part, std::string& body)
         }
         if (IsWideUnicodeCodePage(part.codePage))
         {
-            body = WideUnicodeTextToUtf8(body, part.codePage);
-            part.codePage = kCodePageUtf8;
-            ended = false;
+            std::string kept;
+            part.codePage = WideUnicodeTextToKeptBytes(body, part.codePage, kept);
+            body.swap(kept);
+            ended = true;
         }
         if (!ended)
             EndLinesWithCrLf(body);
@@ -879,15 +891,13 @@ std::string CMimeMessage::MadePartName(const CMimePart& part)
 
 // The duplicate search compares every byte a message carries: a file part that would be
 // neither attachment nor embedded file (it has no name, or only a file name that its
-// disposition does not take) and a part of a multipart without Content-Type are kept as
-// attachments for it, under their file name or a made one, so that two messages that differ
-// only in such a part are not taken for copies of each other.
+// disposition does not take) is kept as an attachment for it, under its file name or a made
+// one, so that two messages that differ only in such a part are not taken for copies of each
+// other.
 void CMimeMessage::NameUnsavedScanPart(CMimePart& part)
 {
     if (loadMode != MimeLoadScan)
         return;
-    if (part.kind == MimeKindNone)
-        part.kind = MimeKindFile;
     if (part.kind != MimeKindFile || IsAttachment(part) || IsEmbedded(part))
         return;
     part.madeName = part.fileName.empty();
@@ -913,7 +923,7 @@ bool CMimeMessage::HandlePartBody(CMimePart& part, std::string& body, const std:
     }
     else if (IsTextBody(part))
         HandleTextBody(part, body);
-    else if (part.kind == MimeKindFile || (part.kind == MimeKindNone && loadMode == MimeLoadScan))
+    else if (part.kind == MimeKindFile)
     {
         NameNamelessInlineImage(part);
         NameUnsavedScanPart(part);

@@ -107,7 +107,8 @@ int CMimeMessage::ReadNamedFileList(const char* fieldName)
     for (std::u16string item : items)
     {
         item = TrimRightW(TrimLeftW(item, kWhiteSpace), kWhiteSpace);
-        if (item.empty())
+        // No path holds a NUL: such an item names no file (nor the file named by its start).
+        if (item.empty() || item.find(u'\0') != std::u16string::npos)
             continue;
         std::u16string path;
         if (IsOwnSavedFile(item))

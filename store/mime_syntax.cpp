@@ -13,6 +13,11 @@ namespace {
 // padding. The words stay as written for the reader's own decoder (encoded_words.h).
 constexpr char kWordStart = '\x1A';
 
+// Stands for a NUL while GMime reads a value, which it reads as a C string: a NUL written raw, or
+// percent-encoded in an RFC 2231 value ("%00", which GMime would decode into the end of the
+// value), reaches the reader as the byte it is.
+constexpr char kNulStand = '\x1B';
+
 GMimeParserOptions* gOptions = nullptr;
 
 bool IsBlank(char c)
@@ -125,6 +130,67 @@ void RestoreWords(std::string& text)
     std::replace(text.begin(), text.end(), kWordStart, '=');
 }
 
+// Whether a prepared value may have its NULs stand as kNulStand: it holds no kNulStand of its
+// own, raw or percent-encoded.
+bool MayStandForNuls(std::string_view prepared)
+{
+    if (prepared.find(kNulStand) != std::string_view::npos)
+        return false;
+    for (std::size_t at = prepared.find('%'); at != std::string_view::npos; at = prepared.find('%', at + 1))
+    {
+        if (at + 2 < prepared.size() && prepared[at + 1] == '1' && (prepared[at + 2] == 'B' || prepared[at + 2] == 'b'))
+            return false;
+    }
+    return true;
+}
+
+// Calls visit(start, end) for each piece of a prepared value between the ";" that stand outside
+// quoted strings, the main value first.
+template <typename Visit>
+void ForEachSegment(std::string_view prepared, Visit visit)
+{
+    bool quoted = false;
+    std::size_t segment = 0;
+    for (std::size_t i = 0; i <= prepared.size(); ++i)
+    {
+        const char c = i < prepared.size() ? prepared[i] : ';';
+        if (quoted)
+        {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                quoted = false;
+            continue;
+        }
+        if (c == '"')
+            quoted = true;
+        if (c != ';')
+            continue;
+        visit(segment, i);
+        segment = i + 1;
+    }
+}
+
+// A prepared value with its NULs standing as kNulStand: raw ones, and "%00" in the RFC 2231
+// values (a parameter whose name ends in "*": "name*=", "name*1*=").
+std::string WithNulsStanding(std::string prepared)
+{
+    std::replace(prepared.begin(), prepared.end(), '\0', kNulStand);
+    // "%00" and "%1B" are as long: the pieces stay where they are.
+    ForEachSegment(prepared, [&prepared](std::size_t start, std::size_t end) {
+        const std::size_t equals = prepared.find('=', start);
+        if (equals >= end)
+            return;
+        const std::string_view attribute = Trimmed(std::string_view(prepared).substr(start, equals - start));
+        if (attribute.empty() || attribute.back() != '*')
+            return;
+        for (std::size_t at = prepared.find("%00", equals); at != std::string::npos && at + 3 <= end;
+             at = prepared.find("%00", at + 3))
+            prepared.replace(at, 3, "%1B");
+    });
+    return prepared;
+}
+
 // The main value before the first ";" of a prepared value, trimmed, without blanks around its
 // "/" (white space may stand between the tokens of "type / subtype"); false when a quote or a
 // byte outside printable ASCII stands in it.
@@ -217,7 +283,7 @@ bool ReadPlainForm(std::string_view prepared, MimeFieldKind kind, MimeFieldValue
     return true;
 }
 
-void TakeParameters(GMimeParamList* list, bool protects, MimeFieldValue& field)
+void TakeParameters(GMimeParamList* list, bool protects, bool nulsStand, MimeFieldValue& field)
 {
     const int count = list != nullptr ? g_mime_param_list_length(list) : 0;
     field.parameters.reserve(static_cast<std::size_t>(std::max(count, 0)));
@@ -230,6 +296,8 @@ void TakeParameters(GMimeParamList* list, bool protects, MimeFieldValue& field)
                             g_mime_param_get_charset(parameter) != nullptr};
         if (protects)
             RestoreWords(taken.value);
+        if (nulsStand)
+            std::replace(taken.value.begin(), taken.value.end(), kNulStand, '\0');
         field.parameters.push_back(std::move(taken));
     }
 }
@@ -258,40 +326,23 @@ std::vector<std::string> ContinuedWithoutStart(std::string_view prepared)
         }
         seen.push_back(Seen{std::move(lower), start});
     };
-    bool quoted = false;
-    std::size_t segment = 0;
-    for (std::size_t i = 0; i <= prepared.size(); ++i)
-    {
-        const char c = i < prepared.size() ? prepared[i] : ';';
-        if (quoted)
-        {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                quoted = false;
-            continue;
-        }
-        if (c == '"')
-            quoted = true;
-        if (c != ';')
-            continue;
-        const std::string_view text = prepared.substr(segment, i - segment);
-        segment = i + 1;
+    ForEachSegment(prepared, [&prepared, &note](std::size_t start, std::size_t end) {
+        const std::string_view text = prepared.substr(start, end - start);
         const std::size_t equals = text.find('=');
         if (equals == std::string_view::npos)
-            continue;
+            return;
         std::string_view attribute = Trimmed(text.substr(0, equals));
         const std::size_t star = attribute.find('*');
         if (star == std::string_view::npos)
         {
             note(attribute, true);
-            continue;
+            return;
         }
         std::string_view number = attribute.substr(star + 1);
         if (!number.empty() && number.back() == '*')
             number.remove_suffix(1);
         note(attribute.substr(0, star), number.empty() || number == "0");
-    }
+    });
     std::vector<std::string> names;
     for (const Seen& entry : seen)
     {
@@ -322,9 +373,12 @@ void ReadWithLibrary(const std::string& prepared, bool protects, MimeFieldKind k
     std::string main;
     std::size_t end = 0;
     const bool plainMain = PlainMainValue(prepared, main, end);
+    // The library reads the value as a C string: its NULs stand as another byte meanwhile.
+    const bool nulsStand = MayStandForNuls(prepared);
+    const std::string read = nulsStand ? WithNulsStanding(prepared) : prepared;
     if (kind == MimeFieldKind::ContentType)
     {
-        GMimeContentType* type = g_mime_content_type_parse(gOptions, prepared.c_str());
+        GMimeContentType* type = g_mime_content_type_parse(gOptions, read.c_str());
         if (type == nullptr)
             return;
         // The type as written (the library gives one that names no type as
@@ -335,18 +389,18 @@ void ReadWithLibrary(const std::string& prepared, bool protects, MimeFieldKind k
             if (protects)
                 RestoreWords(field.type);
         }
-        TakeParameters(g_mime_content_type_get_parameters(type), protects, field);
+        TakeParameters(g_mime_content_type_get_parameters(type), protects, nulsStand, field);
         g_object_unref(type);
         return;
     }
-    GMimeContentDisposition* disposition = g_mime_content_disposition_parse(gOptions, prepared.c_str());
+    GMimeContentDisposition* disposition = g_mime_content_disposition_parse(gOptions, read.c_str());
     if (disposition == nullptr)
         return;
     const char* given = g_mime_content_disposition_get_disposition(disposition);
     field.type = given != nullptr ? std::string(Trimmed(given)) : std::string();
     if (protects)
         RestoreWords(field.type);
-    TakeParameters(g_mime_content_disposition_get_parameters(disposition), protects, field);
+    TakeParameters(g_mime_content_disposition_get_parameters(disposition), protects, nulsStand, field);
     g_object_unref(disposition);
 }
 

@@ -504,13 +504,10 @@ int CodePageOfAlias(const std::u16string& name)
 
 } // namespace
 
-int CharsetToCodePage(const std::u16string& name, int defaultCodePage)
+int KnownCharsetCodePage(const std::u16string& name)
 {
-    if (!IsValidCodePage(defaultCodePage)) {
-        defaultCodePage = GetACP();
-    }
     if (name.empty()) {
-        return defaultCodePage;
+        return 0;
     }
     for (const auto& row : kCharsetNames) {
         if (EqualsNoCaseW(name, row.name)) {
@@ -518,20 +515,32 @@ int CharsetToCodePage(const std::u16string& name, int defaultCodePage)
         }
     }
     // A name the table does not know ("gb2312", "big5", "shift_jis", ...) is looked up among
-    // the names mail readers know, then the converters' own names and aliases, before the
-    // default stands in for it.
+    // the names mail readers know, then the converters' own names and aliases.
     for (const auto& row : kReaderCharsetNames) {
         if (EqualsNoCaseW(name, row.name) && IsValidCodePage(row.codePage)) {
             return row.codePage;
         }
     }
-    const int codePage = CodePageOfAlias(name);
+    return CodePageOfAlias(name);
+}
+
+int KnownCharsetCodePageA(const std::string& name)
+{
+    return KnownCharsetCodePage(NarrowToWideKeepingBytes(name, kCodePageUtf8, kCodePageUtf8));
+}
+
+int CharsetToCodePage(const std::u16string& name, int defaultCodePage)
+{
+    if (!IsValidCodePage(defaultCodePage)) {
+        defaultCodePage = GetACP();
+    }
+    const int codePage = KnownCharsetCodePage(name);
     return codePage != 0 ? codePage : defaultCodePage;
 }
 
 int CharsetToCodePageA(const std::string& name, int defaultCodePage)
 {
-    return CharsetToCodePage(NarrowToWide(name, kCodePageUtf8, kCodePageUtf8), defaultCodePage);
+    return CharsetToCodePage(NarrowToWideKeepingBytes(name, kCodePageUtf8, kCodePageUtf8), defaultCodePage);
 }
 
 int ContentTypeCodePageA(const std::string& contentType, int defaultCodePage)

@@ -12,6 +12,10 @@
 int CharsetToCodePage(const std::u16string& name, int defaultCodePage);
 // The same for a name in UTF-8.
 int CharsetToCodePageA(const std::string& name, int defaultCodePage);
+// The code page of a charset name as CharsetToCodePage finds it; 0 for an empty name or one that
+// no table and no converter knows ("unknown-8bit", "x-user-defined", a misspelt name).
+int KnownCharsetCodePage(const std::u16string& name);
+int KnownCharsetCodePageA(const std::string& name);
 // The code page of the "charset" parameter of a Content-Type value: a value the writer left
 // blanks around or a comment after ("iso-8859-2 ; format=flowed", "koi8-r (Cyrillic)") names
 // its charset all the same.

@@ -697,6 +697,64 @@ bool TextFileToUtf8(std::string_view bytes, std::string& utf8, STR_TEXT_FILE_FOR
     return whole;
 }
 
+int WideUnicodeTextToKeptBytes(std::string_view bytes, int codePage, std::string& out)
+{
+    out.clear();
+    codePage = ByteOrderOfText(codePage, bytes);
+    std::u16string text;
+    if (!DecodeCodePageKeepingBytes(codePage, bytes, text))
+        return codePage;
+    std::size_t from = !text.empty() && text.front() == u'\uFEFF' ? 1 : 0;
+    // A unit kKeptByteBase + byte that is no low half of a pair stands for a byte that did not decode.
+    const auto kept = [&text](std::size_t at) {
+        return text[at] >= kKeptByteBase && text[at] <= kKeptByteBase + 0xFF &&
+               (at == 0 || text[at - 1] < 0xD800 || text[at - 1] > 0xDBFF);
+    };
+    std::u16string ended;
+    ended.reserve(text.size() - from + 16);
+    bool keptAny = false;
+    for (std::size_t at = from; at < text.size(); ++at) {
+        if (text[at] == u'\n' && (ended.empty() || ended.back() != u'\r'))
+            ended.push_back(u'\r');
+        ended.push_back(text[at]);
+        keptAny = keptAny || kept(at);
+    }
+    if (!keptAny) {
+        if (!EncodeCodePage(kCodePageUtf8, ended, out))
+            out.clear();
+        return kCodePageUtf8;
+    }
+    const bool wide32 = codePage == kCodePageUtf32LE || codePage == kCodePageUtf32BE;
+    const bool bigEndian = codePage == kCodePageUtf16BE || codePage == kCodePageUtf32BE;
+    const auto put = [&out, wide32, bigEndian](char32_t value) {
+        const int count = wide32 ? 4 : 2;
+        for (int i = 0; i < count; ++i) {
+            const int shift = 8 * (bigEndian ? count - 1 - i : i);
+            out.push_back(static_cast<char>((value >> shift) & 0xFF));
+        }
+    };
+    out.reserve(ended.size() * (wide32 ? 4 : 2));
+    for (std::size_t at = 0; at < ended.size(); ++at) {
+        const char16_t unit = ended[at];
+        const bool pair = unit >= 0xD800 && unit <= 0xDBFF && at + 1 < ended.size() && ended[at + 1] >= 0xDC00 &&
+                          ended[at + 1] <= 0xDFFF;
+        if (pair) {
+            if (wide32) {
+                put(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (ended[at + 1] - 0xDC00));
+            } else {
+                put(unit);
+                put(ended[at + 1]);
+            }
+            ++at;
+        } else if (unit >= kKeptByteBase && unit <= kKeptByteBase + 0xFF) {
+            out.push_back(static_cast<char>(unit - kKeptByteBase));
+        } else {
+            put(unit);
+        }
+    }
+    return codePage;
+}
+
 bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out)
 {
     return DecodeBytes(codePage, bytes, out, false);

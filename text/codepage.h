@@ -85,6 +85,14 @@ STR_TEXT_FILE_FORM DetectTextFileForm(std::string_view bytes);
 // becomes U+FFFD in the result). The form found goes to form when given.
 [[nodiscard]] bool TextFileToUtf8(std::string_view bytes, std::string& utf8, STR_TEXT_FILE_FORM* form = nullptr);
 
+// A UTF-16 or UTF-32 text (read as WideUnicodeTextToUtf8 reads it) as bytes that keep all of it,
+// with every line ended by CR LF (an LF alone becomes CR LF; a CR alone stays): UTF-8 when every
+// unit decodes; else, since UTF-8 has no room for them, the text in its own form (the byte order
+// read, without the mark), each unit that did not decode written back as the bytes it was, so
+// that DecodeCodePageKeepingBytes reads the same text from them as from the text sent. Returns
+// the code page of the bytes given in out.
+int WideUnicodeTextToKeptBytes(std::string_view bytes, int codePage, std::string& out);
+
 [[nodiscard]] bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out);
 [[nodiscard]] bool EncodeCodePage(int codePage, std::u16string_view text, std::string& out);
 
@@ -116,6 +124,15 @@ std::u16string NarrowToWideKeepingBytes(std::string_view bytes, int codePage, in
 // UTF-16 to bytes in a code page; characters the code page lacks become its default character. The result
 // ends at the first NUL. When neither code page converts, each unit gives its low byte.
 std::string WideToNarrow(std::u16string_view text, int codePage, int fallbackCodePage);
+
+// Text as UTF-8 that keeps every unit, for a byte string that holds no NUL (a C string) and is
+// read back by Utf8KeepingUnitsToWide: a NUL is written C0 80 and a lone surrogate (a kept byte
+// among them) as its own three bytes ED A0..BF 80..BF, neither of which is UTF-8; every other
+// character is its UTF-8.
+std::string WideToUtf8KeepingUnits(std::u16string_view text);
+// Such bytes read back into the text they were made from. A byte of any other form that is no
+// UTF-8 is read as a kept byte (kKeptByteBase + byte).
+std::u16string Utf8KeepingUnitsToWide(std::string_view bytes);
 
 // Bytes to UTF-16, with 65001 in place of an invalid code page. False, with the text untouched, when the
 // count is zero or the first byte is NUL; false, with the run-time widening in the text, when the system

@@ -28,11 +28,19 @@ bool IsLinearSpace(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The code page of a word whose charset no table and no converter knows ("unknown-8bit",
+// "x-user-defined", a misspelt name): its bytes are read as an undeclared text's are.
+constexpr int kUnknownCharset = -1;
+
 // A charset may carry a language after a "*" ("iso-8859-1*fr"), which names no other charset.
+// An empty name reads as UTF-8.
 int WordCodePage(const std::string& charset)
 {
     const std::string name = charset.substr(0, charset.find('*'));
-    return name.empty() ? 0 : CharsetToCodePageA(name, 0);
+    if (name.empty())
+        return 0;
+    const int codePage = KnownCharsetCodePageA(name);
+    return codePage != 0 ? codePage : kUnknownCharset;
 }
 
 // The bytes of an encoded text: "B" and "Q" (any case) decode, other letters leave the text
@@ -47,17 +55,24 @@ std::string DecodeWordText(std::string_view encoding, std::string text)
     return text;
 }
 
+// A word's decoded bytes as text. Nothing of them is lost: a NUL is a character like any other,
+// and a byte that does not decode in the word's charset stays a unit of its own (kKeptByteBase +
+// byte), so that two words that differ in such bytes read differently.
 std::u16string WordText(const std::string& bytes, int codePage)
 {
     if (IsWideUnicodeCodePage(codePage)) {
         // "utf-16" is big-endian unless the word's byte-order mark says otherwise; the mark is
         // no part of the text.
-        std::u16string text = NarrowToWide(bytes, ByteOrderOfText(codePage, bytes), kCodePageUtf8);
+        std::u16string text = NarrowToWideKeepingBytes(bytes, ByteOrderOfText(codePage, bytes), kCodePageUtf8);
         if (!text.empty() && text.front() == u'\uFEFF')
             text.erase(0, 1);
         return text;
     }
-    std::u16string text = NarrowToWide(bytes, codePage, kCodePageUtf8);
+    if (codePage == kUnknownCharset) {
+        const int found = DetectCodePage(bytes, false);
+        codePage = IsWideUnicodeCodePage(found) ? kCodePageUtf8 : found;
+    }
+    std::u16string text = NarrowToWideKeepingBytes(bytes, codePage, kCodePageUtf8);
     if (codePage == kCodePageUtf8) {
         text = RemoveVariationSelectors(text);
     }
@@ -162,9 +177,10 @@ bool DecodeLooseWord(const std::string& piece, std::u16string& output)
                                   ? rest
                                   : DecodeWordText(std::string_view(rest).substr(0, encodingEnd),
                                                    rest.substr(encodingEnd + 1));
-    output = NarrowToWide(piece.substr(0, open), codePage, kCodePageUtf8);
+    const int besideCodePage = codePage == kUnknownCharset ? kCodePageUtf8 : codePage;
+    output = NarrowToWideKeepingBytes(piece.substr(0, open), besideCodePage, kCodePageUtf8);
     output += WordText(bytes, codePage);
-    output += NarrowToWide(piece.substr(close + 2), codePage, kCodePageUtf8);
+    output += NarrowToWideKeepingBytes(piece.substr(close + 2), besideCodePage, kCodePageUtf8);
     return true;
 }
 
@@ -188,19 +204,40 @@ bool IsUtf8HeaderText(std::string_view bytes)
     return utf8;
 }
 
+// Whether raw 8-bit header bytes that are no UTF-8 can be read in the code page: one that reads
+// 8-bit bytes at all (not US-ASCII, UTF-8, UTF-16 or UTF-32: header bytes are never those).
+bool ReadsRawHeaderBytes(int codePage)
+{
+    return codePage != 0 && codePage != kCodePageUtf8 && codePage != kCodePageUsAscii && IsValidCodePage(codePage) &&
+           !IsWideUnicodeCodePage(codePage);
+}
+
 } // namespace
 
 std::u16string RawHeaderText(const std::string& bytes, int rawCodePage)
 {
     if (!IsUtf8HeaderText(bytes)) {
-        // Header bytes are never UTF-16 or UTF-32, whatever a text part of the message is.
-        const int codePage = rawCodePage == 0 || rawCodePage == kCodePageUtf8 || !IsValidCodePage(rawCodePage) ||
-                                     IsWideUnicodeCodePage(rawCodePage)
-                                 ? kCodePageWindows1252
-                                 : rawCodePage;
-        return NarrowToWide(bytes, codePage, kCodePageWindows1252);
+        const int codePage = ReadsRawHeaderBytes(rawCodePage) ? rawCodePage : kCodePageWindows1252;
+        return NarrowToWideKeepingBytes(bytes, codePage, kCodePageWindows1252);
     }
-    return NarrowToWide(bytes, kCodePageUtf8, kCodePageUtf8);
+    return NarrowToWideKeepingBytes(bytes, kCodePageUtf8, kCodePageUtf8);
+}
+
+int RawHeaderCodePage(std::string_view header, int declaredCodePage)
+{
+    if (ReadsRawHeaderBytes(declaredCodePage))
+        return declaredCodePage;
+    // The header block up to the empty line that ends it.
+    for (const std::string_view end : {std::string_view("\r\n\r\n"), std::string_view("\n\n")}) {
+        if (const std::size_t at = header.find(end); at != std::string_view::npos) {
+            header = header.substr(0, at + end.size() / 2);
+            break;
+        }
+    }
+    if (IsUtf8HeaderText(header))
+        return 0;
+    const int found = DetectCodePage(header, false);
+    return ReadsRawHeaderBytes(found) ? found : kCodePageWindows1252;
 }
 
 namespace {
@@ -211,9 +248,10 @@ namespace {
 std::u16string TextBesideWord(std::string_view text, int codePage, int rawCodePage)
 {
     // Beside a UTF-16 or UTF-32 word the header's own bytes are no text of that code page.
-    if (codePage == kCodePageUtf8 || codePage == 0 || IsWideUnicodeCodePage(codePage) || IsUtf8HeaderText(text))
+    if (codePage == kCodePageUtf8 || codePage == 0 || codePage == kUnknownCharset || IsWideUnicodeCodePage(codePage) ||
+        IsUtf8HeaderText(text))
         return RawHeaderText(std::string(text), rawCodePage);
-    return NarrowToWide(text, codePage, kCodePageUtf8);
+    return NarrowToWideKeepingBytes(text, codePage, kCodePageUtf8);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Conversions between bytes in a code page and UTF-16, with their fallbacks, and the ANSI forms.
 #include "text/codepage.h"
+#include "text/native_path.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -95,6 +96,56 @@ std::string WideToNarrow(std::u16string_view text, int codePage, int fallbackCod
     if (EncodeCodePage(codePage, UpToNul(text), out))
         return out;
     return LowBytes(text);
+}
+
+std::string WideToUtf8KeepingUnits(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        char32_t c = text[at];
+        if (c >= 0xD800 && c <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++at] - 0xDC00);
+        // A lone surrogate takes the same three bytes as any other unit of its size.
+        if (c == 0)
+            out += "\xC0\x80";
+        else if (c < 0x80)
+            out.push_back(static_cast<char>(c));
+        else
+            out += CodePointToUtf8(static_cast<int>(c));
+    }
+    return out;
+}
+
+std::u16string Utf8KeepingUnitsToWide(std::string_view bytes)
+{
+    // C0 80 and ED A0..BF 80..BF are no UTF-8 (C0 and ED begin such bytes only): between them the
+    // bytes are read as a file name's, valid UTF-8 decoded and every other byte kept.
+    std::u16string out;
+    out.reserve(bytes.size());
+    const auto byte = [&bytes](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    std::size_t run = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t length = 0;
+        char16_t unit = 0;
+        if (byte(at) == 0xC0 && at + 1 < bytes.size() && byte(at + 1) == 0x80) {
+            length = 2;
+        } else if (byte(at) == 0xED && at + 2 < bytes.size() && byte(at + 1) >= 0xA0 && byte(at + 1) <= 0xBF &&
+                   byte(at + 2) >= 0x80 && byte(at + 2) <= 0xBF) {
+            length = 3;
+            unit = static_cast<char16_t>(0xD000 | ((byte(at + 1) & 0x3F) << 6) | (byte(at + 2) & 0x3F));
+        }
+        if (length == 0) {
+            ++at;
+            continue;
+        }
+        out += FromNativePath(std::string(bytes.substr(run, at - run)));
+        out.push_back(unit);
+        at += length;
+        run = at;
+    }
+    out += FromNativePath(std::string(bytes.substr(run)));
+    return out;
 }
 
 bool NarrowBufferToWide(const char* bytes, std::size_t byteCount, int codePage, std::u16string& out)

@@ -125,14 +125,16 @@ bool IsPlain(std::string_view raw)
     return raw.find("=?") == std::string_view::npos;
 }
 
-// Raw 8-bit bytes in a value are read in the code page of this charset (see DecodeHeaderValue).
+// Raw 8-bit bytes in a value are read in this code page (see DecodeHeaderValue). The text is
+// given in UTF-8 that keeps every unit (a NUL, a byte that did not decode: WideToUtf8KeepingUnits),
+// as the properties hand it on.
 std::string Decode(std::string_view raw, int rawCodePage)
 {
     if (IsPlain(raw))
         return std::string(raw);
     std::u16string text;
     DecodeHeaderValue(std::string(raw), text, rawCodePage);
-    return WideToNarrow(text, 65001, 65001);
+    return WideToUtf8KeepingUnits(text);
 }
 
 // The UTF-16 form of a value for the date and priority readers.
@@ -293,11 +295,17 @@ void PropsFromStart(std::string_view header, uint64_t size, STR_MESSAGE_FILE_PRO
     ReadHeaderFields(header, fields);
     STR_MESSAGE_FILE_PROPS result;
     result.size = size;
-    // The message's charset reads raw 8-bit header bytes, as mail readers do.
+    // Raw 8-bit header bytes are read in the message's charset, as mail readers do, else in the
+    // code page found from the header's bytes (the answer every window gives); asked only where a
+    // value read holds such bytes.
+    bool rawBytes = false;
+    for (const FieldSlot slot : {kFrom, kTo, kSubject})
+        rawBytes = rawBytes || (fields.found[slot] && !IsAsciiBytes(fields.value[slot]));
     const int rawCodePage =
-        fields.found[kContentType]
-            ? ContentTypeCodePageA(std::string(fields.value[kContentType]), 0)
-            : 0;
+        !rawBytes ? 0
+                  : RawHeaderCodePage(header, fields.found[kContentType]
+                                                  ? ContentTypeCodePageA(std::string(fields.value[kContentType]), 65001)
+                                                  : 0);
     if (fields.found[kFrom])
         result.displayFrom = DisplayRawAddresses(fields.value[kFrom], rawCodePage);
     if (fields.found[kTo])

@@ -199,3 +199,61 @@ TEST(HeaderBlockDisplay, RightToLeftAddressesKeepTheOrderTheyAreWrittenIn)
         }
     }
 }
+
+namespace {
+
+// The header block's value label whose line has that label, null when none has.
+QLabel* HeaderValueLabeled(WebBrowserEx& pane, const QString& name)
+{
+    const QList<QLabel*> labels = pane.HeaderBlock()->findChildren<QLabel*>();
+    for (qsizetype at = 0; at + 1 < labels.size(); at += 2) {
+        if (labels[at]->text() == name)
+            return labels[at + 1];
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Each field whole on the screen: after a NUL of an encoded word the rest of a name, a subject
+// and an attachment's name are drawn (the NUL as the block draws every control, a blank), and a
+// raw 8-bit Subject without a charset reads as the Russian words it is written in, as the list
+// and the prompt show it. Read back from the server.
+TEST(HeaderBlockDisplay, EveryFieldIsDrawnWhole)
+{
+    PRVX_REQUIRE_DISPLAY();
+    struct Row {
+        const char* what;
+        std::string message; // a path of the test data, or the message itself
+        QString label, shown;
+    } rows[] = {
+        {"a NUL in the subject", std::string(PRVX_TEST_DATA_DIR) + "/store/nul_in_fields.eml",
+         QStringLiteral("Subject:"), QStringLiteral("Account safe - this is a phishing test")},
+        {"a NUL in an attachment's name", "", QStringLiteral("Attachments:"), QStringLiteral("invoice.pdf .exe")},
+        {"raw KOI8-R", "From: a@example.com\r\nSubject: \xD4\xC5\xD3\xD4 \xD4\xC5\xD3\xD4\r\n\r\nBody.\r\n",
+         QStringLiteral("Subject:"), QStringLiteral("\u0442\u0435\u0441\u0442 \u0442\u0435\u0441\u0442")},
+    };
+    cwbPreviewPaneClass pane;
+    DrawGlyphsAtWholePixels(pane);
+    pane.setGeometry(20, 20, 900, 300);
+    ASSERT_TRUE(ShowOnScreen(pane));
+    ScratchFolder folder;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // A message from the test data, or one written here; none: the one shown before.
+        if (row.message.starts_with("/")) {
+            ASSERT_TRUE(Navigated(pane, QString::fromStdString(row.message).toStdU16String()));
+        } else if (!row.message.empty()) {
+            folder.Write("m.eml", row.message);
+            ASSERT_TRUE(Navigated(pane, folder.Text("m.eml")));
+        }
+        QLabel* value = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (value = HeaderValueLabeled(pane, row.label)) != nullptr; }));
+        QApplication::processEvents();
+        QTest::qWait(200);
+        const QString shown = QString::fromStdU16String(WithoutDirectionMarks(value->text().toStdU16String()));
+        EXPECT_EQ(shown, row.shown);
+        const QRect area(value->mapToGlobal(QPoint(0, 0)), value->size());
+        EXPECT_TRUE(HoldsInk(InkOfImage(ScreenArea(area)), InkOfTextAlone(*value, row.shown)));
+    }
+}

@@ -5,6 +5,7 @@
 #include "scan_store_fixture.h"
 
 #include "engine/auto_stop.h"
+#include "store/mime_message.h"
 #include "system/scan_breadcrumb.h"
 #include "text/numbers.h"
 
@@ -422,6 +423,47 @@ TEST_F(ScanDriverTest, RecordsCarryTheStorePropertiesAndTheSummaryItsCounters)
     // The history holds the scan from its start.
     ASSERT_EQ(theApp.m_ScanHistory.size(), 1u);
     EXPECT_EQ(m_driver.m_nShownSummary, 1);
+}
+
+// The list's From and Subject of a scanned message hold every character the fields decode to,
+// read as every other window reads them: the text after a NUL of an encoded word (a name and a
+// subject a message could otherwise cut where it likes), the words of a raw 8-bit subject in the
+// charset found from the header (not Latin-1 letters), and a byte that does not decode as a unit
+// of its own (not one replacement character for all).
+TEST_F(ScanDriverTest, RecordsCarryTheFieldsWholeAsTheMessageReadsThem)
+{
+    struct Row {
+        uint32_t id;
+        std::string header;
+        std::u16string from, subject;
+    } rows[] = {
+        {0xA0, "From: =?utf-8?b?WW91ciBCYW5rACAobm90IHJlYWxseSk=?= <x@evil.example>\r\n"
+               "Subject: =?utf-8?q?Account_safe=00_-_this_is_a_phishing_test?=\r\n",
+         std::u16string(u"Your Bank\0 (not really)", 23), std::u16string(u"Account safe\0 - this is a phishing test", 39)},
+        {0xA1, "From: Ann <ann@example.com>\r\nSubject: \xD4\xC5\xD3\xD4 \xD4\xC5\xD3\xD4\r\n", u"Ann",
+         u"\u0442\u0435\u0441\u0442 \u0442\u0435\u0441\u0442"},
+        {0xA2, "From: Ann <ann@example.com>\r\nSubject: =?utf-8?q?caf=E9?=\r\n", u"Ann", u"caf\xDCE9"},
+        {0xA3, "From: Ann <ann@example.com>\r\nSubject: =?utf-8?q?caf=E8?=\r\n", u"Ann", u"caf\xDCE8"},
+    };
+    for (const Row& row : rows)
+        AddMessage(kInbox, row.id, row.header + "Date: Tue, 05 Jan 2010 10:00:00 +0000\r\n\r\nBody " +
+                                       std::to_string(row.id) + "\r\n");
+    Scan({kInbox});
+    ASSERT_EQ(m_driver.m_pResults->m_DuplicateMap.size(), std::size(rows));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        const STR_FILE_ITEM* record = nullptr;
+        for (const auto& [key, item] : m_driver.m_pResults->m_DuplicateMap)
+            if (item.FilePath == PathOf(kInbox, row.id))
+                record = &item;
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->From.Raw(), row.from);
+        EXPECT_EQ(record->Subject.Raw(), row.subject);
+        // The same text as the message's own reading of the field (the preview's, the prompt's).
+        CMimeMessage message;
+        ASSERT_TRUE(message.LoadFromFile(PathOf(kInbox, row.id), m_scratch.Text("temp"), 0, 0, MimeLoadHeaders));
+        EXPECT_EQ(message.GetSubject(), row.subject);
+    }
 }
 
 TEST_F(ScanDriverTest, WorkerCountsOnlyTheDeletionsTheStoreMade)

@@ -855,13 +855,15 @@ TEST(StoreMessageFileTest, ValuesComeOutAsTheHeaderDecoderMakesThem)
         folder.Write("value.eml", "Subject: " + value + "\r\nFrom: " + value + " <x@y>\r\n\r\n");
         STR_MESSAGE_FILE_PROPS props;
         ASSERT_TRUE(ReadMessageFileProps(folder.Native("value.eml"), props));
+        // Handed on whole, in the form that keeps every unit (a NUL, a byte that did not decode).
         std::u16string decoded;
         DecodeHeaderValue(value, decoded);
-        const std::string expected = WideToNarrow(decoded, 65001, 65001);
+        const std::string expected = WideToUtf8KeepingUnits(decoded);
         EXPECT_EQ(props.subject, expected) << value;
+        EXPECT_EQ(Utf8KeepingUnitsToWide(props.subject), decoded) << value;
         std::u16string decodedFrom;
         DecodeHeaderValue(value + " <x@y>", decodedFrom);
-        EXPECT_EQ(props.displayFrom, DisplayAddresses(WideToNarrow(decodedFrom, 65001, 65001))) << value;
+        EXPECT_EQ(props.displayFrom, DisplayAddresses(WideToUtf8KeepingUnits(decodedFrom))) << value;
     }
 }
 

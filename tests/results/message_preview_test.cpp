@@ -939,3 +939,45 @@ TEST(MessagePreview, WithoutATemporaryFolderAPageShowsTheMessageOrNamesTheFolder
         GTEST_SKIP() << "no mount namespace of our own here";
     EXPECT_EQ(result, 0);
 }
+
+// What a message's fields decode to is shown whole: a NUL in a sender's name, a subject or an
+// attachment's name (an encoded word, RFC 2231 "%00") is shown as the block shows every control
+// (a blank) with the rest after it, so that "invoice.pdf" NUL ".exe" can never pass for
+// "invoice.pdf"; raw 8-bit bytes without a charset (a Subject in KOI8-R) read as the words they
+// are, as the list and the prompt read them.
+TEST(MessagePreview, HeaderBlockShowsEveryCharacterTheFieldsDecodeTo)
+{
+    ScratchFolder folder;
+    const PreviewPage page = MakeMessagePreviewPage(
+        NarrowToWide(std::string(PRVX_TEST_DATA_DIR) + "/store/nul_in_fields.eml", 65001, 65001), folder.Text());
+    EXPECT_EQ(HeaderLine(page, u"From:"), u"Your Bank (not really) <x@evil.example>");
+    EXPECT_EQ(HeaderLine(page, u"Subject:"), u"Account safe - this is a phishing test");
+    EXPECT_EQ(AttachmentLines(page), (std::vector<std::u16string>{u"invoice.pdf .exe", u"report.pdf .scr", u"a b.bat"}));
+
+    folder.Write("k.eml", "From: a@example.com\r\nSubject: \xD4\xC5\xD3\xD4 \xD4\xC5\xD3\xD4\r\n\r\nBody.\r\n");
+    EXPECT_EQ(HeaderLine(MakeMessagePreviewPage(folder.Text("k.eml"), folder.Text()), u"Subject:"),
+              u"\u0442\u0435\u0441\u0442 \u0442\u0435\u0441\u0442");
+}
+
+// A signed message whose signed part carries no Content-Type (only its transfer encoding, as a
+// mail client writes it) shows that part's text: the part is text/plain (RFC 2045 section 5.2),
+// not a nameless file.
+TEST(MessagePreview, APartWithoutContentTypeShowsItsText)
+{
+    ScratchFolder folder;
+    folder.Write("m.eml",
+                 "From: Writer <writer@example.org>\r\nSubject: signed note\r\nMIME-Version: 1.0\r\n"
+                 "Content-Type: multipart/signed; boundary=\"=-=-=\"; micalg=pgp-sha1; "
+                 "protocol=\"application/pgp-signature\"\r\n\r\n--=-=-=\r\n"
+                 "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                 "The whole text of the message is here, and it is long enough to see.\r\nSecond line =\r\nof the text.\r\n\r\n"
+                 "--=-=-=\r\nContent-Type: application/pgp-signature\r\n\r\n-----BEGIN PGP SIGNATURE-----\r\nAAAA\r\n"
+                 "-----END PGP SIGNATURE-----\r\n--=-=-=--\r\n");
+    const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text());
+    const auto pre = ElementsNamed(page, u"PRE");
+    ASSERT_EQ(pre.size(), 1u);
+    EXPECT_NE(GetElementInnerText(pre[0]).find(u"The whole text of the message is here, and it is long enough to see."),
+              std::u16string::npos);
+    EXPECT_NE(GetElementInnerText(pre[0]).find(u"Second line of the text."), std::u16string::npos);
+    EXPECT_TRUE(AttachmentLines(page).empty());
+}

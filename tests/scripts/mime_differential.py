@@ -15,7 +15,7 @@ The messages:
   blanks or a TAB after the colon, folds wherever a fold may stand, parameters as tokens, quoted
   strings (with quoted pairs), RFC 2231 continuations and charsets and RFC 2047 words inside
   quotes, raw UTF-8 beside encoded words, parameter names in other case, charsets declared in
-  other case or by alias, left out, written wrong or changed (the text re-encoded), every
+  other case or by alias, left out, written wrong, unknown or changed (the text re-encoded), every
   transfer encoding (7bit, 8bit, binary, quoted-printable with transport padding, Base64 of
   other widths with lines that begin with blanks), lone CR and LF in texts, a missing
   Content-Type, MIME-Version with comments, LF line ends, percent-encoded "cid:" references.
@@ -222,8 +222,10 @@ DEVIATIONS = [
      "so that a relay writing out the default makes no other text. Python keeps each 8-bit byte "
      "as a surrogate."),
     ("unknown-charset", "text, charset",
-     "A charset that neither reader knows is read as UTF-8, the program's default code page; "
-     "Python's get_content() fails."),
+     "A charset name that neither reader knows ('unknown-8bit', 'x-user-defined', a misspelt "
+     "'iso-8859-99') names no charset: the text is read as one that names none, in the charset "
+     "found from its bytes (valid UTF-8 as UTF-8), so that its letters read; a byte that still "
+     "does not decode is kept as itself. Python's get_content() fails."),
     ("undeclared-guess", "text",
      "A text that names no charset and holds few 8-bit bytes (under 64) is read in the charset "
      "the detector guesses from those few letters; which single-byte charset they were written "
@@ -236,7 +238,9 @@ DEVIATIONS = [
      "Windows-1252, GB2312 by GBK, EUC-KR by code page 949, Shift_JIS by 932, Big5 by 950, "
      "US-ASCII by any of them (the readings of mail clients and of WHATWG's Encoding Standard)."),
     ("wide-text", "bytes",
-     "A UTF-16 or UTF-32 text is kept as UTF-8: its bytes are compared as its text."),
+     "A UTF-16 or UTF-32 text is kept as UTF-8: its bytes are compared as its text. (One with a "
+     "unit that does not decode, which UTF-8 has no room for, is kept in its own form, each such "
+     "unit as the bytes it was.)"),
     ("name-first", "part name",
      "A file part is shown by its Content-Type name where it has one, else by its "
      "Content-Disposition file name; Python's get_filename() takes the file name first. (The "
@@ -281,12 +285,10 @@ DEVIATIONS = [
      "A UTF-7 or ISO-2022 text with a broken shift sequence: Python cannot read it even keeping "
      "bytes, so only its bytes are compared."),
     ("unsplit", "kind",
-     "A multipart whose parts cannot be found (no boundary, or none of its lines) is read whole: "
-     "as the root's text, or as a file of its bytes in the duplicate search."),
-    ("no-type-part", "kind",
-     "A part of a multipart without Content-Type (and no multipart/digest around it) is read as "
-     "RFC 2045 section 5.2 says, text/plain; in the duplicate search a part whose type the "
-     "reader cannot take is compared as a file of its bytes."),
+     "A multipart whose parts cannot be found (no boundary, or none of its lines) is read whole, "
+     "as a text (HTML where its body is markup from its start), as a message without "
+     "Content-Type is: nothing of it is lost and it is shown. Python gives it as one body too; "
+     "only its kind is compared."),
 ]
 
 def _params(header):
@@ -311,7 +313,11 @@ def content_type_of(part, parent_type):
             ctype = header.content_type
         except Exception:
             ctype = None
-        if ctype and "/" in ctype and not header.defects:
+        # the defects of the type itself (a defect of a parameter, such as raw 8-bit bytes or an
+        # encoded word in a quoted string, leaves the type as it is read)
+        tree = getattr(header, "_parse_tree", None)
+        defects = tree.defects if tree is not None else header.defects
+        if ctype and "/" in ctype and not defects:
             return ctype.lower(), _params(header), True
         return part.get_default_type(), _params(header), None  # a field that is no type
     default = "message/rfc822" if parent_type == "multipart/digest" else "text/plain"
@@ -426,17 +432,12 @@ class Judge:
         kind = kind_of(ctype)
         disposition, disp_params = disposition_of(part)
         entry["disposition"] = {"attachment": 1, "inline": 2}.get(disposition, 0)
-        if not has_type and index != "1":
-            used.add("no-type-part")
         if kind in (2, 3, 4, 5, 6):
             children = part.get_payload() if part.is_multipart() else None
             if not isinstance(children, list) or not children:
-                # no part can be found in it: read whole, as a text
-                # (a child of kind 10 is a file of its bytes to the duplicate search; the root's
-                # kind is settled by its body)
+                # no part can be found in it: read whole, as a text (HTML where it is markup)
                 used.add("unsplit")
-                entry.update(kind={10, 7} if index != "1" else {0, 1}, unsplit=True, text=None, bytes=None, charset=None, record=None,
-                             name=None)
+                entry.update(kind={0, 1}, unsplit=True, text=None, bytes=None, charset=None, record=None, name=None)
                 return
             entry.update(kind={kind}, text=None, bytes=None, charset=None, record=None, name=None)
             for number, child in enumerate(children, 1):
@@ -482,11 +483,6 @@ class Judge:
             used.add("line-ends")  # a file sent as lines
             data = canonical_bytes(data)
         if kind in (0, 1):
-            # the bytes the duplicate search keeps of a part it takes for a file (7bit and 8bit
-            # bodies as lines)
-            entry["file_bytes"] = canonical_bytes(data) if cte_of(part) in ("7bit", "8bit") else data
-            if entry["file_bytes"] != data:
-                entry["file_lines"] = True
             self.text_part(part, entry, kind, params, data, has_type, index)
             return
         self.file_part(entry, name, filename, content_id, data)
@@ -526,12 +522,12 @@ class Judge:
                 entry["kind"] = {0, 1}
         if declared and codec is None:
             used.add("unknown-charset")
-            codec = "utf_8"
+            declared = None
         elif declared and codec == "ascii" and any(b >= 0x80 for b in data):
             used.add("ascii-mislabel")
             declared = None
         if not declared:
-            if "ascii-mislabel" not in used:
+            if not used & {"ascii-mislabel", "unknown-charset"}:
                 used.add("undeclared-charset")
             codec = self.truth.get(index)
             if codec is None:
@@ -619,14 +615,7 @@ def compare_parts(expected, got, where, out, assigned=True):
             out.append((at, field, e, g, used))
 
         if rd["kind"] not in exp["kind"]:
-            # the duplicate search keeps a part without type as a file of its bytes
-            if "no-type-part" in used and rd["kind"] == 7:
-                if b64(rd["bytes"]) != exp["file_bytes"]:
-                    differ("bytes", exp["file_bytes"], b64(rd["bytes"]))
-                elif exp.get("file_lines"):
-                    used.add("line-ends")
-            else:
-                differ("kind", sorted(exp["kind"]), rd["kind"])
+            differ("kind", sorted(exp["kind"]), rd["kind"])
             continue
         if exp.get("unsplit"):
             continue
@@ -1055,6 +1044,11 @@ class Writer:
                 self.cur_tags.add("mislabel")
                 if shown == "us-ascii":
                     self.truth[index] = codec
+            elif self.chance("unknown-label", 0.1) and codec not in WIDE:
+                # a label that names no charset anyone knows: the text is read as one that names none
+                shown = r.choice(["unknown-8bit", "x-user-defined", "iso-8859-99", "x-unknown"])
+                self.cur_tags.add("unknown-label")
+                self.truth[index] = codec
             self.intended[index] = ("text", text, codec if shown == charset or not declare else None)
             ct_params = []
             if declare:
@@ -1175,7 +1169,7 @@ def percent_cids(root, rng):
 
 REWRITES = ["comments", "folds", "blanks", "lead-blanks", "param-case", "rfc2231", "names", "quoted-pair",
             "param-blanks", "cfws-slash", "trailing-semicolon", "qp-padding", "b64-blanks", "binary",
-            "lone-cr", "transcode", "charset-alias", "undeclared", "mislabel", "charset-comment",
+            "lone-cr", "transcode", "charset-alias", "undeclared", "mislabel", "unknown-label", "charset-comment",
             "cte-case", "mime-version", "no-type", "field-order", "mixed-raw", "lf-file", "cid-percent"]
 
 

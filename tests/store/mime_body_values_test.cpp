@@ -16,11 +16,16 @@
 namespace {
 
 // The body decoder against the general decoder: the same bytes and count for every input, with
-// each choice of vector instructions (those the processor lacks fall back to narrower ones).
+// each choice of vector instructions (those the processor lacks fall back to narrower ones). A
+// NUL ends nothing in a body (it is skipped like every other character outside the alphabet,
+// as Python's email decodes a body), where the general decoder stops at one: the general
+// decoder is given the input without its NULs.
 void ExpectSameAsGeneral(const std::string& chars)
 {
+    std::string withoutNuls = chars;
+    std::erase(withoutNuls, '\0');
     std::string general = "stale";
-    const std::size_t generalCount = Base64DecodeToString(chars.data(), chars.size(), general);
+    const std::size_t generalCount = Base64DecodeToString(withoutNuls.data(), withoutNuls.size(), general);
     std::string body = "stale";
     const std::size_t bodyCount = DecodeBase64Body(chars, body);
     EXPECT_EQ(bodyCount, generalCount);
@@ -55,9 +60,11 @@ TEST(MimeBase64Body, DecodesAsTheGeneralDecoderOverATable)
         "QUJD====REVG",
         "QU*JD!",       // characters outside the alphabet
         "QUJD\xE9\xFFREVG",
-        std::string("QUJD\0REVG", 9),  // NUL where a group starts ends the input
-        std::string("QU\0JDREVG", 9),  // NUL inside a group is skipped
+        std::string("QUJD\0REVG", 9),  // a NUL where a group starts is skipped
+        std::string("QU\0JDREVG", 9),  // and inside a group
         std::string("\0QUJD", 5),
+        std::string("QUJDREVGSElKS0xNTk9QUVJTVFVWV1hZWmFiY2RlZmdoaWprbG1u\0b3BxcnN0dXZ3eHl6MDEyMzQ1Njc4OSsv"
+                    "QUJDREVGSElKS0xNTk9QUVJTVFVWV1hZWmFiY2RlZmdoaWprbG1ub3BxcnN0dXZ3eHl6MDEyMzQ1Njc4OSsv", 169),
         "////++++AAAAzzzz0000",
         "aGVsbG8gd29ybGQ=\r\n",
     };

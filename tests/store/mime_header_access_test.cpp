@@ -1,9 +1,13 @@
 #include "store/mime_message.h"
 #include "tests/store/header_lines.h"
+#include "tests/store/message_fixtures.h"
+#include "tests/support/scratch_folder.h"
 #include "text/nocase.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -262,3 +266,72 @@ TEST(MimeHeaderAccess, PartCodePageFollowsCharset)
 }
 
 } // namespace
+
+namespace {
+
+// The fields as a whole load of the message in the file reads them.
+struct LoadedFields
+{
+    std::u16string from, subject;
+    std::vector<std::u16string> names; // the attachments' names as the lists show them
+};
+
+LoadedFields LoadFields(const std::string& text)
+{
+    ScratchFolder folder;
+    folder.Write("m.eml", text);
+    CMimeMessage message;
+    LoadedFields fields;
+    EXPECT_TRUE(message.LoadFromFile(Wide(folder.Path() + "/m.eml"), folder.Text(), 0, 0, MimeLoadScan,
+                                     kMimeReadPlainRecords | kMimeReadPartsInMemory));
+    fields.from = message.GetFrom();
+    fields.subject = message.GetSubject();
+    for (const STR_FILE_INFO& file : message.attachments)
+        fields.names.push_back(file.partName);
+    return fields;
+}
+
+} // namespace
+
+// A NUL inside a decoded field cuts nothing: in a B or Q encoded word, in an RFC 2231 name
+// ("%00") and in a name's encoded word, the text after it is read, as Python's email reads it
+// ("Your Bank\x00 (not really)", "invoice.pdf\x00.exe"), so that no window shows a part of a
+// name for the whole.
+TEST(MimeHeaderAccess, ANulInADecodedFieldCutsNothing)
+{
+    std::ifstream file(FixturePath("nul_in_fields.eml"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const LoadedFields fields = LoadFields(text);
+    EXPECT_EQ(fields.from, std::u16string(u"Your Bank\0 (not really) <x@evil.example>", 40));
+    EXPECT_EQ(fields.subject, std::u16string(u"Account safe\0 - this is a phishing test", 39));
+    EXPECT_EQ(fields.names, (std::vector<std::u16string>{std::u16string(u"invoice.pdf\0.exe", 16),
+                                                         std::u16string(u"report.pdf\0.scr", 15),
+                                                         std::u16string(u"a\0b.bat", 7)}));
+    // A name with "%1B" of its own keeps it (the byte that stands for a NUL inside the reader).
+    EXPECT_EQ(LoadFields("Subject: s\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\n"
+                         "Content-Type: application/octet-stream; name*=utf-8''a%1Bb%00c.bin\r\n\r\nx\r\n--B--\r\n")
+                  .names,
+              (std::vector<std::u16string>{u"a\x1B" u"b"}));
+}
+
+// Raw 8-bit bytes in a header that names no charset (a Subject in KOI8-R) are read once, in the
+// code page found from the header's bytes as an undeclared text's is: the Russian words, not
+// Latin-1 letters or replacement characters; a byte that still does not decode stays a unit of
+// its own.
+TEST(MimeHeaderAccess, RawEightBitFieldsAreReadInTheCodePageFoundFromTheHeader)
+{
+    const std::string koi8 = "From: a@example.com\r\nSubject: \xD4\xC5\xD3\xD4 \xD4\xC5\xD3\xD4\r\n\r\nBody.\r\n";
+    EXPECT_EQ(LoadFields(koi8).subject, u"\u0442\u0435\u0441\u0442 \u0442\u0435\u0441\u0442");
+    // Declared US-ASCII the same (the label most often left on text that is not).
+    EXPECT_EQ(LoadFields("Content-Type: text/plain; charset=us-ascii\r\n" + koi8).subject,
+              u"\u0442\u0435\u0441\u0442 \u0442\u0435\u0441\u0442");
+    // A charset the message declares reads them.
+    EXPECT_EQ(LoadFields("Content-Type: text/plain; charset=iso-8859-5\r\nSubject: \xE2\xD5\xE1\xE2\r\n\r\nx\r\n").subject,
+              u"\u0442\u0435\u0441\u0442");
+    // A lead byte that nothing follows stays itself.
+    for (const char last : {'\x82', '\x83'})
+        EXPECT_EQ(LoadFields("Content-Type: text/plain; charset=shift_jis\r\nSubject: \x82\xA0 " + std::string(1, last) +
+                             "\r\n\r\nx\r\n")
+                      .subject,
+                  std::u16string(u"\u3042 ") + static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(last)));
+}

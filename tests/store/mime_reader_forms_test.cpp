@@ -417,3 +417,123 @@ TEST(MimeReaderForms, IndentedBase64LinesAreData)
 }
 
 } // namespace
+
+namespace {
+
+// The first part of a container whose header is given (a header block without Content-Type)
+// and whose body follows; a signature part after it.
+std::string UntypedFirstPart(const std::string& containerType, const std::string& header, const std::string& body)
+{
+    return "From: a@example.com\r\nSubject: s\r\nMIME-Version: 1.0\r\nContent-Type: " + containerType +
+           "; boundary=\"b\"\r\n\r\n--b\r\n" + header + "\r\n" + body +
+           "\r\n--b\r\nContent-Type: application/pgp-signature\r\n\r\nSIG\r\n--b--\r\n";
+}
+
+} // namespace
+
+// A part without Content-Type is text/plain in US-ASCII (RFC 2045 section 5.2), in a digest an
+// enclosed message (RFC 2046 section 5.1.5), whatever other fields it has (a mail client signs
+// mail with a first part that carries only its transfer encoding): its text is read and compared
+// as a text, not kept as a nameless file. The texts are Python's email's (policy.default,
+// get_content()), their line ends made CR LF.
+TEST(MimeReaderForms, PartsWithoutContentTypeAreTextPlain)
+{
+    const std::string text = "The whole text of the message is here.\r\nSecond line.\r\n";
+    struct Form
+    {
+        const char* what;
+        std::string header;
+        std::string body;
+        std::string python; // get_content() of the part
+    };
+    const Form forms[] = {
+        {"no header", "", text, text},
+        {"7bit", "Content-Transfer-Encoding: 7bit\r\n", text, text},
+        {"quoted-printable", "Content-Transfer-Encoding: quoted-printable\r\n",
+         "The whole text of the message is here, and it goes on past the =\r\nline.\r\nSecond line.\r\n",
+         "The whole text of the message is here, and it goes on past the line.\r\nSecond line.\r\n"},
+        {"base64", "Content-Transfer-Encoding: base64\r\n", "QmFzZTY0IHRleHQuClNlY29uZCBsaW5lLgo=\r\n",
+         "Base64 text.\nSecond line.\n"},
+        {"inline", "Content-Disposition: inline\r\n", text, text},
+    };
+    for (const char* container : {"multipart/mixed", "multipart/alternative",
+                                  "multipart/signed; micalg=pgp-sha1; protocol=\"application/pgp-signature\""})
+    {
+        for (const Form& form : forms)
+        {
+            SCOPED_TRACE(std::string(container) + ", " + form.what);
+            const FormReading read = ReadForm(UntypedFirstPart(container, form.header, form.body));
+            ASSERT_EQ(read.leaves.size(), 2u);
+            EXPECT_EQ(read.leaves[0].kind, MimeKindPlainText);
+            std::string python = form.python;
+            for (std::size_t at = python.find('\n'); at != std::string::npos; at = python.find('\n', at + 2))
+                if (at == 0 || python[at - 1] != '\r')
+                    python.insert(at, 1, '\r');
+            EXPECT_EQ(Utf8(read.plain), python);
+            // The signature is the only file.
+            ASSERT_EQ(read.files.size(), 1u);
+            EXPECT_EQ(read.files[0].bytes, "SIG");
+        }
+    }
+    // In a digest such a part is an enclosed message: the one file, the signature aside.
+    for (const Form& form : {forms[0], forms[1], forms[4]})
+    {
+        SCOPED_TRACE(std::string("digest, ") + form.what);
+        const std::string inner = "From: Inner <inner@example.org>\r\nSubject: inner\r\n\r\nInner text.\r\n";
+        const FormReading read = ReadForm(UntypedFirstPart("multipart/digest", form.header, inner));
+        ASSERT_EQ(read.leaves.size(), 2u);
+        EXPECT_EQ(read.leaves[0].kind, MimeKindMessage);
+        EXPECT_TRUE(read.plain.empty());
+        ASSERT_EQ(read.files.size(), 2u);
+        EXPECT_EQ(read.files[0].bytes, inner);
+    }
+}
+
+// A mailbox's envelope line on top of a message ("From sender date", "From sender", with one
+// blank or two) is no part of it: the header fields after it are read as Python's email reads
+// them (it takes the line as the envelope). A first line "From " with text after it, and no
+// field, is the text's first line.
+TEST(MimeReaderForms, MailboxEnvelopeLineOnTopIsNoField)
+{
+    const std::string fields = "Date: Sun, 21 Oct 2007 19:38:13 +1000\r\nFrom: Mikel <mikel@nowhere.com>\r\n"
+                               "Message-Id: <009601c813c6@mikel091a>\r\nSubject: Testing\r\n\r\nHello Mikel\r\n";
+    for (const std::string first : {"From mike@nowhere.com", "From mike@nowhere.com Sun Oct 21 19:38:13 2007",
+                                    "From  mike@nowhere.com", "From - Sun Oct 21 19:38:13 2007",
+                                    "From MAILER-DAEMON Mon Jan  1 00:00:00 2024", "From ", "From"})
+    {
+        SCOPED_TRACE(first);
+        for (const char* lineEnd : {"\r\n", "\n"})
+        {
+            std::string message = first + lineEnd + fields;
+            if (std::string(lineEnd) == "\n")
+                std::erase(message, '\r');
+            ScratchFolder folder;
+            folder.Write("m.eml", message);
+            CMimeMessage read;
+            ASSERT_TRUE(read.LoadFromFile(Wide(folder.Path() + "/m.eml"), folder.Text(), 0, 0, MimeLoadScan));
+            std::vector<std::string> names;
+            for (const STR_MIME_HEADER& field : read.headerList)
+                names.push_back(field.name);
+            if (first == "From")
+            {
+                // No blank after it: a line without colon on top, which ends the header at once.
+                EXPECT_TRUE(names.empty());
+                continue;
+            }
+            EXPECT_EQ(names, (std::vector<std::string>{"Date", "From", "Message-Id", "Subject"}));
+            EXPECT_EQ(Utf8(read.plainText), "Hello Mikel\r\n");
+            const std::string* id = CMimeMessage::FindFieldValue(read, "Message-Id");
+            ASSERT_NE(id, nullptr);
+            EXPECT_EQ(*id, "<009601c813c6@mikel091a>");
+        }
+    }
+    // A field, or text, after it: "From: " is a field; a "From " line that text follows is text.
+    const FormReading field = ReadForm("From: a@example.com\r\nSubject: s\r\n\r\nBody.\r\n");
+    EXPECT_EQ(Utf8(field.plain), "Body.\r\n");
+    CMimeMessage text;
+    ScratchFolder folder;
+    ASSERT_TRUE(text.LoadFromText("From the desk of Ann\r\nDear all,\r\nthe minutes follow.\r\n", folder.Text(),
+                                  MimeLoadScan));
+    EXPECT_TRUE(text.headerList.empty());
+    EXPECT_EQ(Utf8(text.plainText), "From the desk of Ann\r\nDear all,\r\nthe minutes follow.\r\n");
+}

@@ -483,14 +483,13 @@ TEST(MimeReader, SeparatorLineAndFirstLines)
     EXPECT_EQ(separated.headerList.size(), 2u);
     EXPECT_EQ(separated.headerList[0].name, "From");
 
-    // "From - " at another length is a header line: the blank before the colon makes it a
-    // continuation, which starts a field named x-unknown.
+    // "From - " at another length, with header fields after it, is a mailbox's envelope line
+    // all the same (no field begins "From " and a blank): it is no field.
     CMimeMessage other;
     ASSERT_TRUE(other.LoadFromText("From - Mon Dec 07 10:00:00 2026 x\r\nSubject: s\r\n\r\nbody\r\n", folder.Text(),
                                    MimeLoadScan));
-    ASSERT_FALSE(other.headerList.empty());
-    EXPECT_EQ(other.headerList[0].name, "x-unknown");
-    EXPECT_EQ(other.headerList[0].value, "From - Mon Dec 07 10:00:00 2026 x");
+    ASSERT_EQ(other.headerList.size(), 1u);
+    EXPECT_EQ(other.headerList[0].name, "Subject");
 
     // One line fails; two header lines parse.
     CMimeMessage one;
@@ -757,7 +756,10 @@ TEST(MimeReader, NulIsOneByteOfItsLine)
     }
 }
 
-TEST(MimeReader, LongLinesArriveInPieces)
+// A line is read whole however long it is: a field's value over the 50,000 bytes a line buffer
+// holds keeps its tail, which becomes no field of its own, and two values that differ only there
+// stay different.
+TEST(MimeReader, LongLinesAreReadWhole)
 {
     ScratchFolder folder;
     const std::string path = folder.Path() + "/long.eml";
@@ -769,11 +771,25 @@ TEST(MimeReader, LongLinesArriveInPieces)
     ASSERT_TRUE(message.LoadFromFile(Wide(path), folder.Text(), 0, 0, MimeLoadScan));
     std::string value;
     ASSERT_TRUE(message.FindHeaderValue(message, "subject", value, false));
-    EXPECT_EQ(value.size(), 49999u - 9u);
-    // The rest of the line came as a line of its own: a field named by its whole text.
-    const std::string rest(60000 - (49999 - 9), 's');
-    EXPECT_TRUE(message.headerMap.contains(rest));
+    EXPECT_EQ(value, subject);
+    EXPECT_EQ(message.headerList.size(), 2u);
     EXPECT_EQ(message.plainText.size(), bodyLine.size() + 2);
+    for (const std::size_t length : {49990u, 49991u, 60000u, 150000u})
+    {
+        SCOPED_TRACE(length);
+        std::string values[2];
+        for (const char last : {'a', 'b'})
+        {
+            folder.Write("tail.eml", "From: f\r\nSubject: " + std::string(length, 's') + last + "\r\nTo: t\r\n\r\nx\r\n");
+            CMimeMessage tail;
+            ASSERT_TRUE(tail.LoadFromFile(Wide(folder.Path() + "/tail.eml"), folder.Text(), 0, 0, MimeLoadScan));
+            ASSERT_EQ(tail.headerList.size(), 3u);
+            EXPECT_EQ(tail.headerList[2].name, "To");
+            values[last - 'a'] = *CMimeMessage::FindFieldValue(tail, "Subject");
+            EXPECT_EQ(values[last - 'a'].size(), length + 1);
+        }
+        EXPECT_NE(values[0], values[1]);
+    }
 
     // The text form has no line limit.
     const std::string text = ReadFile(path);
@@ -781,6 +797,49 @@ TEST(MimeReader, LongLinesArriveInPieces)
     ASSERT_TRUE(fromText.LoadFromText(text.c_str(), folder.Text(), MimeLoadScan));
     ASSERT_TRUE(fromText.FindHeaderValue(fromText, "subject", value, false));
     EXPECT_EQ(value, subject);
+}
+
+// A NUL is a byte of a field's value like any other: the raw value the comparison reads holds
+// every byte of the line (and of its continuation lines), so that values that differ after a
+// NUL, or only by one, stay different.
+TEST(MimeReader, RawValuesKeepEveryByteAfterANul)
+{
+    struct Pair
+    {
+        const char* what;
+        std::string first;
+        std::string second;
+    };
+    const Pair pairs[] = {
+        {"a NUL between", std::string("a\0b", 3), std::string("a\0c", 3)},
+        {"a NUL at the end", std::string("ab\0", 3), "ab"},
+        {"a NUL first", std::string("\0ab", 3), std::string("\0ac", 3)},
+        {"in a continuation line", std::string("a\r\n b\0c", 8), std::string("a\r\n b\0d", 8)},
+    };
+    ScratchFolder folder;
+    for (const Pair& pair : pairs)
+    {
+        SCOPED_TRACE(pair.what);
+        std::string values[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            const std::string& value = i == 0 ? pair.first : pair.second;
+            folder.Write("nul.eml", "From: f@example.com\r\nSubject: " + value + "\r\nTo: t@example.com\r\n\r\nBody\r\n");
+            CMimeMessage message;
+            ASSERT_TRUE(message.LoadFromFile(Wide(folder.Path() + "/nul.eml"), folder.Text(), 0, 0, MimeLoadScan));
+            ASSERT_EQ(message.headerList.size(), 3u);
+            EXPECT_EQ(message.headerList[1].name, "Subject");
+            const std::string* found = CMimeMessage::FindFieldValue(message, "Subject");
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(*found, message.headerList[1].value);
+            values[i] = *found;
+            std::string expected = value;
+            if (const std::size_t fold = expected.find("\r\n "); fold != std::string::npos)
+                expected.replace(fold, 3, "\r\n\t");
+            EXPECT_EQ(values[i], expected);
+        }
+        EXPECT_NE(values[0], values[1]);
+    }
 }
 
 TEST(MimeReader, MultipartWithoutBoundaryIsNotSplit)
@@ -1029,9 +1088,10 @@ TEST(MimeReader, LoadsInTurnReadOnlyTheirOwnBytes)
 
 namespace {
 
-// A NUL ends what a multipart body's line says wherever in the file it stands: a boundary
-// line with a NUL after the boundary still opens a part, also past the first blocks read.
-TEST(MimeReader, NulEndsBoundaryLinesInEveryBlock)
+// A NUL is a byte of its line like any other, wherever in the file it stands: a line with a NUL
+// after the boundary is no boundary line (Python's email reads it so), and its bytes stay in the
+// text of the part it stands in, also past the first blocks read.
+TEST(MimeReader, NulIsAByteOfItsLineInEveryBlock)
 {
     ScratchFolder folder;
     for (const std::size_t filler : {0u, 70000u, 140000u})
@@ -1047,15 +1107,13 @@ TEST(MimeReader, NulEndsBoundaryLinesInEveryBlock)
         std::ofstream(path, std::ios::binary) << text;
         CMimeMessage message;
         ASSERT_TRUE(message.LoadFromFile(Wide(path), folder.Text(), 0, 0, MimeLoadScan));
-        // Read to its NUL, the line matches the boundary: the second part is opened, its range
-        // counted in whole lines, and the first part ends before it.
-        EXPECT_EQ(Shape(message), "3(0,0)");
+        EXPECT_EQ(Shape(message), "3(0)");
         std::string first = "first\r\n";
         for (std::size_t line = 0; line < filler / 50; ++line)
             first += std::string(48, 'x') + "\r\n";
-        // The line break before each boundary line is that line's.
-        first.resize(first.size() - 2);
-        EXPECT_EQ(Utf8(message.plainText), first + "second");
+        first += std::string("--b1\0 not part of the line\r\n", 28);
+        first += "Content-Type: text/plain\r\n\r\nsecond";
+        EXPECT_EQ(message.plainText, NarrowToWideKeepingBytes(first, 65001, 65001));
     }
 }
 
@@ -1288,7 +1346,7 @@ TEST(MimeReader, Base64FilePartsDecodeAsTheirLinesDo)
         {"CR LF lines", "QUJD\r\nREVG\r\n", "QUJDREVG"},
         {"bare LF and a CR inside a line", "QU\rJD\nREVG\n", "QU\rJDREVG"},
         {"a line longer than the line buffer", longLine + "\r\n", longLine},
-        {"a NUL inside a line", std::string("QUJD\0REVG\r\nR0hJ\r\n", 17), "QUJDR0hJ"},
+        {"a NUL inside a line", std::string("QUJD\0REVG\r\nR0hJ\r\n", 17), "QUJDREVGR0hJ"},
         {"padding in the middle", "QQ==\r\nQkM=\r\n", "QQ==QkM="},
         {"no break before the boundary", "QUJD", "QUJD"},
     };

@@ -194,3 +194,90 @@ TEST(WideCharsetBodies, AnUndeclaredBodyWithAByteOrderMarkIsReadAsWritten)
         }
     }
 }
+
+// A UTF-16 or UTF-32 text with a unit that does not decode (an unpaired surrogate, an odd last
+// byte, a UTF-32 unit past U+10FFFF) keeps that unit's bytes as units of their own, in every
+// transfer encoding and in a multipart: two texts that differ only there read differently (one
+// U+FFFD for both would make them one), and as the bytes read with Python's "surrogateescape".
+TEST(WideCharsetBodies, UnitsThatDoNotDecodeStayApart)
+{
+    struct Pair {
+        const char* what;
+        const char* charset;
+        std::string first, second;
+        std::u16string firstText, secondText;
+    } pairs[] = {
+        {"unpaired surrogate", "utf-16le", std::string("h\0\0\xD8i\0", 6), std::string("h\0\x01\xD8i\0", 6),
+         u"h\xDC00\xDCD8i", u"h\xDC01\xDCD8i"},
+        {"lone low surrogate", "utf-16be", std::string("\0h\xDC\0\0i", 6), std::string("\0h\xDD\0\0i", 6),
+         u"h\xDCDC\xDC00i", u"h\xDCDD\xDC00i"},
+        {"odd last byte", "utf-16le", std::string("h\0i\0a", 5), std::string("h\0i\0b", 5), u"hi\xDC61", u"hi\xDC62"},
+        {"UTF-32 unit past U+10FFFF", "utf-32le", std::string("h\0\0\0\0\0\x11\0", 8),
+         std::string("h\0\0\0\0\0\x12\0", 8), u"h\xDC00\xDC00\xDC11\xDC00", u"h\xDC00\xDC00\xDC12\xDC00"},
+    };
+    ScratchFolder folder;
+    const std::string path = folder.Path() + "/broken.eml";
+    for (const Pair& pair : pairs) {
+        for (int encoding = 0; encoding < 3; ++encoding) {
+            for (const bool multipart : {false, true}) {
+                SCOPED_TRACE(std::string(pair.what) + ", encoding " + std::to_string(encoding) +
+                             (multipart ? ", in a multipart" : ""));
+                std::u16string read[2];
+                for (int i = 0; i < 2; ++i) {
+                    const std::string& bytes = i == 0 ? pair.first : pair.second;
+                    const std::string body = encoding == 0   ? bytes
+                                             : encoding == 1 ? QuotedPrintableLines(bytes)
+                                                             : Base64Lines(bytes);
+                    std::ofstream(path, std::ios::binary | std::ios::trunc)
+                        << Message(pair.charset, encoding == 0 ? "8bit" : encoding == 1 ? "quoted-printable" : "base64",
+                                   body, multipart);
+                    for (const MimeReadOptions options : {kMimeReadDefault, kMimeReadTextsUnmade | kMimeReadPartsInMemory}) {
+                        CMimeMessage loaded;
+                        ASSERT_TRUE(loaded.LoadFromFile(Wide(path), folder.Text(), 0, 0, MimeLoadScan, options));
+                        const std::u16string text =
+                            options == kMimeReadDefault ? loaded.plainText : loaded.MakeTextFromParts(false);
+                        EXPECT_EQ(text, i == 0 ? pair.firstText : pair.secondText) << "options " << options;
+                        read[i] = text;
+                    }
+                }
+                EXPECT_NE(read[0], read[1]);
+            }
+        }
+    }
+}
+
+// A charset name that no table and no converter knows ("unknown-8bit", "x-user-defined", a
+// misspelt "iso-8859-99") names none: the text is read in the code page found from its bytes, as
+// a text that names no charset is, so that its letters read (not every 8-bit letter as a byte of
+// its own), and two texts that differ in a letter stay different.
+TEST(WideCharsetBodies, TextsInUnknownCharsetsReadAsUndeclaredTexts)
+{
+    struct Row {
+        const char* label;
+        std::string bytes;
+        std::u16string text;
+    } rows[] = {
+        {"unknown-8bit", "Caf\xE9 cr\xE8me, tr\xE8s bien.\r\n", u"Caf\u00E9 cr\u00E8me, tr\u00E8s bien.\r\n"},
+        {"x-user-defined", "Gr\xFC\xDF" "e aus K\xF6ln.\r\n", u"Gr\u00FC\u00DF" u"e aus K\u00F6ln.\r\n"},
+        {"iso-8859-99", "Caf\xE8 cr\xE8me, tr\xE8s bien.\r\n", u"Caf\u00E8 cr\u00E8me, tr\u00E8s bien.\r\n"},
+        {"x-unknown", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln.\r\n", u"Gr\u00FC\u00DF" u"e aus K\u00F6ln.\r\n"},
+    };
+    ScratchFolder folder;
+    const std::string path = folder.Path() + "/unknown.eml";
+    for (const Row& row : rows) {
+        for (const char* encoding : {"8bit", "quoted-printable", "base64"}) {
+            SCOPED_TRACE(std::string(row.label) + ", " + encoding);
+            const std::string body = std::string(encoding) == "8bit" ? row.bytes
+                                     : std::string(encoding) == "base64" ? Base64Lines(row.bytes)
+                                                                         : QuotedPrintableLines(row.bytes);
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << Message(row.label, encoding, body, false);
+            for (const MimeReadOptions options : {kMimeReadDefault, kMimeReadTextsUnmade | kMimeReadPartsInMemory}) {
+                CMimeMessage loaded;
+                ASSERT_TRUE(loaded.LoadFromFile(Wide(path), folder.Text(), 0, 0, MimeLoadScan, options));
+                EXPECT_EQ(Utf8(options == kMimeReadDefault ? loaded.plainText : loaded.MakeTextFromParts(false)),
+                          Utf8(row.text))
+                    << "options " << options;
+            }
+        }
+    }
+}

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -512,4 +513,87 @@ TEST(DecodeCodePage, JohabHangulSymbolsAndHanja)
     EXPECT_EQ(text, u"\uFFFD\uFFFD x\uFFFD");
     ASSERT_TRUE(DecodeCodePageKeepingBytes(1361, "\xDA\xA1", text));
     EXPECT_EQ(text, (std::u16string{kKeptByteBase + 0xDA, kKeptByteBase + 0xA1}));
+}
+
+// A text handed through a byte string that ends at a NUL (a C string) and read back: every unit
+// comes back, a NUL, a byte kept as a unit and a lone surrogate among them, and the bytes hold
+// no NUL; a text without such units is plain UTF-8.
+TEST(Utf8KeepingUnits, EveryUnitComesBack)
+{
+    const std::vector<std::u16string> texts = {
+        u"",
+        u"plain",
+        u"Gr\u00FC\u00DF" u"e \u0442\u0435\u0441\u0442 \U0001F600",
+        std::u16string(u"Your Bank\0 (not really)", 23),
+        std::u16string(u"\0\0", 2),
+        u"caf\xDCE9 and caf\xDCE8",
+        u"\xDC00\xDCD8 kept bytes below 0x80: \xDC41",
+        u"lone \xD800 high, lone \xDFFF low, then a pair \xD83D\xDE00",
+        u"\xD800\xDC00",
+    };
+    for (const std::u16string& text : texts) {
+        const std::string bytes = WideToUtf8KeepingUnits(text);
+        EXPECT_EQ(bytes.find('\0'), std::string::npos);
+        EXPECT_EQ(Utf8KeepingUnitsToWide(bytes), text);
+        std::string utf8;
+        if (EncodeCodePage(kCodePageUtf8, text, utf8) && text.find(u'\0') == std::u16string::npos &&
+            NarrowToWideKeepingBytes(utf8, kCodePageUtf8, kCodePageUtf8) == text) {
+            EXPECT_EQ(bytes, utf8);
+        }
+    }
+    EXPECT_EQ(WideToUtf8KeepingUnits(std::u16string(u"a\0b", 3)), std::string("a\xC0\x80" "b"));
+    EXPECT_EQ(WideToUtf8KeepingUnits(u"\xDCE9"), "\xED\xB3\xA9");
+    // Bytes of no such form that are no UTF-8 come back as kept bytes.
+    EXPECT_EQ(Utf8KeepingUnitsToWide("caf\xE9 \xC0\x81"), u"caf\xDCE9 \xDCC0\xDC81");
+    // Texts drawn from a seed, every kind of unit mixed.
+    std::uint32_t seed = 20261216;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    const char16_t pool[] = {0, u'a', u'\r', 0x7F, 0x80, 0xE9, 0x7FF, 0x800, 0xD7FF, 0xD800, 0xDBFF, 0xDC00,
+                             0xDCE9, 0xDFFF, 0xE000, 0xFFFD, 0xFFFF};
+    for (int round = 0; round < 500; ++round) {
+        std::u16string text;
+        for (std::uint32_t i = next() % 12; i > 0; --i)
+            text.push_back(pool[next() % std::size(pool)]);
+        const std::string bytes = WideToUtf8KeepingUnits(text);
+        EXPECT_EQ(bytes.find('\0'), std::string::npos);
+        EXPECT_EQ(Utf8KeepingUnitsToWide(bytes), text) << round;
+    }
+}
+
+// A UTF-16 or UTF-32 text kept as bytes: UTF-8 where every unit decodes; else its own form, which
+// reads back as the same text, each unit that did not decode a unit of its own (never one
+// U+FFFD for all), so that two texts that differ there stay different. Lines end in CR LF.
+TEST(WideUnicodeTextToKeptBytes, KeepsEveryUnitAndEndsLines)
+{
+    struct Row {
+        const char* what;
+        int codePage;
+        std::string bytes;
+        int keptIn;
+        std::u16string text;
+    } rows[] = {
+        {"valid UTF-16LE", kCodePageUtf16LE, std::string("h\0i\0\n\0", 6), kCodePageUtf8, u"hi\r\n"},
+        {"marked UTF-16BE", kCodePageUtf16LE, std::string("\xFE\xFF\0h\0i", 6), kCodePageUtf8, u"hi"},
+        {"lone high surrogate", kCodePageUtf16LE, std::string("h\0\0\xD8i\0\n\0", 8), kCodePageUtf16LE,
+         u"h\xDC00\xDCD8i\r\n"},
+        {"another lone high surrogate", kCodePageUtf16LE, std::string("h\0\x01\xD8i\0\n\0", 8), kCodePageUtf16LE,
+         u"h\xDC01\xDCD8i\r\n"},
+        {"odd last byte", kCodePageUtf16LE, std::string("h\0\n\0a", 5), kCodePageUtf16LE, u"h\r\n\xDC61"},
+        {"other odd last byte", kCodePageUtf16LE, std::string("h\0\n\0b", 5), kCodePageUtf16LE, u"h\r\n\xDC62"},
+        {"lone surrogate before LF, big-endian", kCodePageUtf16BE, std::string("\xD8\0\0\n", 4), kCodePageUtf16BE,
+         u"\xDCD8\xDC00\r\n"},
+        {"UTF-32 unit past U+10FFFF", kCodePageUtf32LE, std::string("h\0\0\0\0\0\x11\0\n\0\0\0", 12),
+         kCodePageUtf32LE, u"h\xDC00\xDC00\xDC11\xDC00\r\n"},
+        {"UTF-32 with a pair", kCodePageUtf32LE, std::string("\0\xF6\x01\0\0\xD8\0\0", 8), kCodePageUtf32LE,
+         u"\xD83D\xDE00\xDC00\xDCD8\xDC00\xDC00"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string kept;
+        EXPECT_EQ(WideUnicodeTextToKeptBytes(row.bytes, row.codePage, kept), row.keptIn);
+        EXPECT_EQ(NarrowToWideKeepingBytes(kept, row.keptIn, kCodePageUtf8), row.text);
+    }
 }

@@ -135,9 +135,9 @@ TEST(DecodeEncodedWord, LooseDelimitersStillFormOneWord)
     // an encoding name longer than one letter
     EXPECT_TRUE(DecodeEncodedWord("=?utf-8?QQ?a_b?=", out));
     EXPECT_EQ(out, u"a_b");
-    // a NUL byte ends the word's text
+    // a NUL byte is a character of the word's text like any other
     EXPECT_TRUE(DecodeEncodedWord("=?utf-8?Q?ab=00cd?=", out));
-    EXPECT_EQ(out, u"ab");
+    EXPECT_EQ(out, std::u16string(u"ab\0cd", 5));
 }
 
 TEST(DecodeHeaderValue, MalformedWordsKeepTheirReading)
@@ -200,4 +200,79 @@ TEST(DecodeHeaderValue, RawUtf8BesideAWordOfAnotherCharset)
         {"\xE9 =?iso-8859-1?Q?=E9?= \xE9", u"\u00E9 \u00E9 \u00E9"},
     };
     ExpectDecoded(cases);
+}
+
+// Nothing of a value is lost on its way to text: a NUL (raw, or decoded from a B or Q word) is a
+// character, and what follows it stays (Python's email reads the first rows so); a byte that
+// does not decode in its charset stays a unit of its own (U+DC00 + byte, as Python's
+// "surrogateescape" keeps it), where a shared U+FFFD would make different values one.
+TEST(DecodeHeaderValue, NothingOfAValueIsLost)
+{
+    ExpectDecoded({
+        {"=?utf-8?b?WW91ciBCYW5rACAobm90IHJlYWxseSk=?= <x@evil.example>",
+         std::u16string(u"Your Bank\0 (not really) <x@evil.example>", 40)},
+        {"=?utf-8?b?QWNjb3VudCBzYWZlACAtIHRoaXMgaXMgYSBwaGlzaGluZyB0ZXN0?=",
+         std::u16string(u"Account safe\0 - this is a phishing test", 39)},
+        {"=?utf-8?q?a=00b?=", std::u16string(u"a\0b", 3)},
+        {"=?iso-8859-1?q?a=00b?=", std::u16string(u"a\0b", 3)},
+        {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+        {std::string("x =?utf-8?q?y?= a\0b", 19), std::u16string(u"x y a\0b", 7)},
+        {"=?utf-8?q?caf=E9?=", u"caf\xDCE9"},
+        {"=?utf-8?q?caf=E8?=", u"caf\xDCE8"},
+        {"=?us-ascii?q?caf=E9?=", u"caf\xDCE9"},
+        {"=?shift_jis?b?gg==?=", u"\xDC82"},
+        // A UTF-16 or UTF-32 word keeps the bytes of a unit that does not decode.
+        {"=?utf-16le?b?aAAA2GkA?=", u"h\xDC00\xDCD8i"},
+        {"=?utf-16le?b?aAAB2GkA?=", u"h\xDC01\xDCD8i"},
+        {"=?utf-16le?b?aABpAGE=?=", u"hi\xDC61"},
+        {"=?utf-32le?b?aAAAAAAAEQA=?=", u"h\xDC00\xDC00\xDC11\xDC00"},
+    });
+}
+
+// A word in a charset that nothing knows ("unknown-8bit", "x-user-defined", a misspelt name) is
+// read in the code page found from its bytes, as a text that names no charset is: its letters
+// read (Python's email cannot read them at all and keeps each 8-bit byte), and two words that
+// differ in a byte stay different.
+TEST(DecodeHeaderValue, WordsInUnknownCharsetsReadAsUndeclaredText)
+{
+    ExpectDecoded({
+        {"=?x-unknown?q?caf=E9.txt?=", u"caf\u00E9.txt"},
+        {"=?x-unknown?q?caf=E8.txt?=", u"caf\u00E8.txt"},
+        {"=?unknown-8bit?q?Gr=FC=DFe?=", u"Gr\u00FC\u00DFe"},
+        {"=?iso-8859-99?b?Q2Fm6Q==?=", u"Caf\u00E9"},
+        {"=?x-user-defined?q?Gr=C3=BC=C3=9Fe?=", u"Gr\u00FC\u00DFe"},
+        {"=?x-unknown?q?=D4=C5=D3=D4_=D4=C5=D3=D4?=", u"\u0442\u0435\u0441\u0442 \u0442\u0435\u0441\u0442"},
+    });
+}
+
+// The code page raw 8-bit header bytes are read in, one answer for a message: the charset it
+// declares where 8-bit bytes are written in it; else the one found from the header block's bytes
+// (up to its empty line), as a text that names no charset is read; nothing where the header is
+// all UTF-8.
+TEST(RawHeaderCodePage, TheDeclaredCharsetElseTheOneFoundFromTheHeader)
+{
+    const std::string koi8 = "From: a@example.com\r\nSubject: \xD4\xC5\xD3\xD4 \xD4\xC5\xD3\xD4\r\n\r\nBody\r\n";
+    const std::string latin = "From: Fran\xE7ois <f@example.fr>\r\nSubject: Caf\xE9 cr\xE8me br\xFBl\xE9\x65\r\n\r\n";
+    struct Row {
+        const char* what;
+        std::string header;
+        int declared;
+        int expected;
+    } rows[] = {
+        {"declared", latin, 28592, 28592},
+        {"KOI8-R undeclared", koi8, 0, 20866},
+        {"KOI8-R under US-ASCII", koi8, 20127, 20866},
+        {"KOI8-R under UTF-8", koi8, 65001, 20866},
+        {"Latin-1 undeclared", latin, 0, 1252},
+        {"all ASCII", "From: a@example.com\r\nSubject: plain\r\n\r\n", 0, 0},
+        {"UTF-8", "Subject: Gr\xC3\xBC\xC3\x9F" "e\r\n\r\n", 0, 0},
+        {"only the body is 8-bit", "Subject: plain\r\n\r\n\xD4\xC5\xD3\xD4\r\n", 0, 0},
+        {"LF lines", "Subject: \xD4\xC5\xD3\xD4 \xD4\xC5\xD3\xD4\n\nBody\n", 0, 20866},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(RawHeaderCodePage(row.header, row.declared), row.expected) << row.what;
+    // Read in that code page, the raw value is the Russian text.
+    std::u16string subject;
+    DecodeHeaderValue("\xD4\xC5\xD3\xD4 \xD4\xC5\xD3\xD4", subject, RawHeaderCodePage(koi8, 0));
+    EXPECT_EQ(subject, u"\u0442\u0435\u0441\u0442 \u0442\u0435\u0441\u0442");
 }
