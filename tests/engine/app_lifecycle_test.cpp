@@ -3,6 +3,7 @@
 #include "engine/filters.h"
 #include "engine/toolbars.h"
 #include "store/mailstore_fakes.h"
+#include "support/file_permissions.h"
 #include "support/info_box_recorder.h"
 #include "support/lists_app_fixture.h"
 #include "support/pefixture.h"
@@ -413,8 +414,9 @@ TEST_F(ListsTest, KeptCopiesKeepTheNamesTheBoxesGave)
 // With a data folder that cannot be written the box does not promise a write at the end.
 TEST_F(ListsTest, ADamagedListInAReadOnlyDataFolderIsSaidToStayAsItIs)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes into a read-only folder";
+    const PermissionsHold permissions;
+    if (!permissions)
+        GTEST_SKIP() << permissions.WhyNot();
     theApp.InitDataPaths();
     const std::string folder = "userdata/Parvex/";
     std::filesystem::create_directories(m_scratch.Native(folder));

@@ -1,6 +1,7 @@
 #include "engine/comparison_key.h"
 
 #include "engine_temp_folder.h"
+#include "support/file_permissions.h"
 #include "text/base64.h"
 #include "text/checksum.h"
 #include "text/codepage.h"
@@ -575,9 +576,10 @@ TEST_F(ComparisonKeyTest, RawValuesAreTheirUtf8Conversions)
 // A file that is there but cannot be read fails with the load's text and a code of its own.
 TEST_F(ComparisonKeyTest, AnUnreadableFileIsToldFromAMissingOne)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not hold for root";
     ScratchFolder folder;
+    const PermissionsHold permissions;
+    if (!permissions)
+        GTEST_SKIP() << permissions.WhyNot();
     folder.Write("locked.eml", "Subject: Locked\r\n\r\nBody.\r\n");
     std::filesystem::permissions(folder.Path() + "/locked.eml", std::filesystem::perms::none);
     STR_FILE_ITEM item;

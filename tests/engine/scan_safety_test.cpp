@@ -8,6 +8,7 @@
 
 #include "engine/headless_main_window.h"
 #include "engine/store_actions.h"
+#include "support/file_permissions.h"
 #include "support/store_lock_holder.h"
 #include "support/trash_restore.h"
 #include "support/two_processes.h"
@@ -178,8 +179,9 @@ TEST_F(ScanSafetyTest, MessagesWithNothingComparedAreNeverDuplicatesAndLoggedOnc
 
 TEST_F(ScanSafetyTest, AFolderThatCannotBeListedIsLogged)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not hold for root";
+    const PermissionsHold permissions;
+    if (!permissions)
+        GTEST_SKIP() << permissions.WhyNot();
     AddMessage(kInbox, 0x70, FixtureMessage("Kept", "Body."));
     AddMessage(kArchive, 0x71, FixtureMessage("Kept", "Body."));
     OpenStore();

@@ -1,5 +1,6 @@
 #include "mailclient/mail_client_host.h"
 
+#include "tests/support/file_permissions.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -119,10 +120,11 @@ TEST(MboxConversion, AnUnreadableSourceLeavesTheTargetAsItWas)
     folder.Write("target.mbx", "precious\r\n");
     folder.Write("locked.mbx", "From a@b Sun Jan 04 10:20:30 2009\n");
     ::chmod(folder.Native("locked.mbx").c_str(), 0);
+    const PermissionsHold permissions;
     for (auto convert : {&CMailClientHost::ConvertMboxSeparators, &CMailClientHost::ConvertPlaceholderSenderMbox}) {
         convert(folder.Text("missing.mbx"), folder.Text("target.mbx"));
         EXPECT_EQ(folder.Read("target.mbx"), "precious\r\n");
-        if (::geteuid() != 0) { // the superuser reads any file
+        if (permissions) {
             convert(folder.Text("locked.mbx"), folder.Text("target.mbx"));
             EXPECT_EQ(folder.Read("target.mbx"), "precious\r\n");
         }
@@ -130,6 +132,8 @@ TEST(MboxConversion, AnUnreadableSourceLeavesTheTargetAsItWas)
         convert(folder.Text(""), folder.Text("target.mbx"));
         EXPECT_EQ(folder.Read("target.mbx"), "precious\r\n");
     }
+    if (!permissions)
+        GTEST_SKIP() << "a source without read permission was not tried: " << permissions.WhyNot();
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "platform/find_files.h"
 
+#include "support/file_permissions.h"
 #include "support/scratch_folder.h"
 
 #include <algorithm>
@@ -236,9 +237,10 @@ TEST(FindFiles, FileNamesFindWhatFilesOnlyFindsAndReadNoStatusOfPlainFiles)
 
 TEST(FindFiles, AFolderThatCannotBeSearchedListsAndCountsNothing)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not hold for the super-user";
     ScratchFolder folder;
+    const PermissionsHold permissions;
+    if (!permissions)
+        GTEST_SKIP() << permissions.WhyNot();
     folder.Write("locked/a.eml", "x");
     folder.Write("locked/sub/b.eml", "x");
     ASSERT_EQ(chmod(folder.Native("locked").c_str(), 0400), 0);

@@ -7,6 +7,7 @@
 #include "platform/storecom/storecom.h"
 #include "platform/storecom/storemessagefile.h"
 #include "platform/storecom/storestate.h"
+#include "support/file_permissions.h"
 #include "support/file_text.h"
 #include "support/own_mounts.h"
 #include "support/scoped_variable.h"
@@ -432,7 +433,7 @@ TEST_F(StoreInterfaceTest, AnUnreadableStateFileIsKeptAndActionsFail)
     const std::string recorded = "S 2 27 2050\nS 2 26 2\n";
     struct Case {
         const char* name;
-        bool needsUser;  // permissions do not hold for root
+        bool needsPermissions;  // the permissions must hold for this process
         void (*make)(const std::string& path, const std::string& text);
         void (*undo)(const std::string& path);
     } cases[] = {
@@ -446,9 +447,10 @@ TEST_F(StoreInterfaceTest, AnUnreadableStateFileIsKeptAndActionsFail)
          [](const std::string& path, const std::string&) { fs::create_directory(path); },
          [](const std::string& path) { fs::remove(path); }},
     };
+    const PermissionsHold permissions;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsUser && ::geteuid() == 0)
+        if (c.needsPermissions && !permissions)
             continue;
         c.make(stateFile, recorded);
         const auto status = fs::status(stateFile);
@@ -471,6 +473,8 @@ TEST_F(StoreInterfaceTest, AnUnreadableStateFileIsKeptAndActionsFail)
         }
         fs::remove(stateFile);
     }
+    if (!permissions)
+        GTEST_SKIP() << "a state file without read permission was not tried: " << permissions.WhyNot();
 }
 
 // A mark is answered as made only once it is in the state file: one that cannot be written (no

@@ -1,6 +1,7 @@
 #include "system/file_access.h"
 
 #include "platform/file_security.h"
+#include "support/file_permissions.h"
 #include "support/holder_process.h"
 #include "support/scratch_folder.h"
 
@@ -36,9 +37,10 @@ TEST(FileAccess, IsFileLocked)
 
 TEST(FileAccess, WritableFilesAndFolders)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser may write everywhere";
     ScratchFolder folder;
+    const PermissionsHold permissions;
+    if (!permissions)
+        GTEST_SKIP() << permissions.WhyNot();
     folder.Write("w.txt", "x");
     folder.Write("r.txt", "x");
     chmod(folder.Native("r.txt").c_str(), 0444);

@@ -1,5 +1,6 @@
 #include "system/mailbox_files.h"
 
+#include "support/file_permissions.h"
 #include "support/scratch_folder.h"
 
 #include <filesystem>
@@ -59,9 +60,10 @@ TEST(MailboxFiles, NormalizeMailboxFile)
 
 TEST(MailboxFiles, RewritingKeepsTheSourceWhenTheWorkFileCannotBeMade)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser may write everywhere";
     ScratchFolder folder;
+    const PermissionsHold permissions;
+    if (!permissions)
+        GTEST_SKIP() << permissions.WhyNot();
     folder.Write("ro/box.mbx", std::string("a\0b\n", 4));
     std::filesystem::permissions(folder.Native("ro"),
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);

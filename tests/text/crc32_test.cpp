@@ -4,6 +4,7 @@
 #include "text/block_file_reader.h"
 #include "text/file_block_hooks.h"
 
+#include "support/file_permissions.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -199,13 +200,14 @@ TEST(Crc32, FilesThatCannotBeReadGiveZeroAndSayWhy)
         EXPECT_EQ(crc, 0u);
         EXPECT_EQ(hooks.pumps, 0);
     }
-    if (::geteuid() != 0) {
-        const fs::path locked = folder.Write("locked", "abc");
-        ::chmod(locked.c_str(), 0);
-        uint32_t crc = 1;
-        EXPECT_EQ(CCrc32Static().CrcOfFile(U16(locked), crc, 0, 100), kErrorAccessDenied);
-        EXPECT_EQ(crc, 0u);
-    }
+    const PermissionsHold permissions;
+    if (!permissions)
+        GTEST_SKIP() << "a file without read permission was not tried: " << permissions.WhyNot();
+    const fs::path locked = folder.Write("locked", "abc");
+    ::chmod(locked.c_str(), 0);
+    uint32_t crc = 1;
+    EXPECT_EQ(CCrc32Static().CrcOfFile(U16(locked), crc, 0, 100), kErrorAccessDenied);
+    EXPECT_EQ(crc, 0u);
 }
 
 TEST(Crc32, NamedPipesAreRefusedWithoutBlocking)
