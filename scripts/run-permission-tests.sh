@@ -41,6 +41,15 @@ else
   exit 0
 fi
 
+# Without those rights the build folder must still be writable (the tests and ctest write there):
+# not so where it belongs to another user.
+if ! "${without[@]}" test -w "$build" -a -w "$build/Testing/Temporary"; then
+  echo "${#names[@]} tests skipped for the superuser's rights over file permissions, and without those rights"
+  echo "the build folder $build cannot be written (it belongs to another user):"
+  printf '  still skipped: %s\n' "${names[@]}"
+  exit 0
+fi
+
 echo "${#names[@]} tests that skipped for the superuser's rights over file permissions run again, $how:"
 printf '  %s\n' "${names[@]}"
 pattern=$(printf '%s\n' "${names[@]}" | sed 's/[][\.*^$+?(){}|]/\\&/g' | paste -sd '|')

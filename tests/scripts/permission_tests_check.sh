@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # scripts/run-permission-tests.sh over a test log and stubs of ctest, setpriv and unshare: it runs
 # again exactly the tests whose reason says file permissions do not hold, through setpriv where
-# setpriv may drop the rights, else through a user namespace, else names them as still skipped and
-# fails nothing; it names a test that skips again with its reason, and fails when the run fails.
+# setpriv may drop the rights, else through a user namespace; else, or where the build folder
+# cannot be written without them, it names them as still skipped and fails nothing; it names a
+# test that skips again with its reason, and fails when the run fails.
 set -euo pipefail
 root=${1:?usage: permission_tests_check.sh SOURCE_ROOT}
 work=$(mktemp -d)
@@ -53,6 +54,7 @@ for tool in setpriv unshare; do
 [ "\${REFUSE_$tool:-}" = 1 ] && exit 1
 while [ "\$1" != -- ]; do shift; done
 shift
+[ "\${UNWRITABLE:-}" = 1 ] && [ "\$1" = test ] && exit 1
 VIA=$tool exec "\$@"
 EOF
 done
@@ -91,6 +93,12 @@ run REFUSE_setpriv=1 REFUSE_unshare=1 || fail "with no way to drop the rights th
 [ -s "$calls" ] && fail "with no way to drop the rights ctest ran: $(cat "$calls")"
 grep -qx "  still skipped: Files.ANamed.Test" "$work/out" || fail "the tests left skipped are not named: $(cat "$work/out")"
 grep -q "Screen.Test" "$work/out" && fail "a test skipped for another reason is named"
+
+# A build folder that cannot be written without the rights: named, nothing runs, nothing fails.
+run UNWRITABLE=1 || fail "with a build folder that cannot be written the script failed"
+[ -s "$calls" ] && fail "with a build folder that cannot be written ctest ran: $(cat "$calls")"
+grep -q "cannot be written" "$work/out" || fail "the unwritable build folder is not told: $(cat "$work/out")"
+grep -qx "  still skipped: Files.ANamed.Test" "$work/out" || fail "the tests left skipped are not named: $(cat "$work/out")"
 
 # A failure in the second run fails the script.
 run CTEST_STATUS=8 && fail "a failed second run was not told"
