@@ -27,6 +27,13 @@ if [ "${#names[@]}" -eq 0 ]; then
   exit 0
 fi
 
+# Names the tests as skipped still, and why; that alone fails nothing.
+left_skipped() { # why
+  echo "${#names[@]} tests skipped for the superuser's rights over file permissions, and $1:"
+  printf '  still skipped: %s\n' "${names[@]}"
+  exit 0
+}
+
 rights=-dac_override,-dac_read_search,-fowner
 if setpriv --inh-caps="$rights" --bounding-set="$rights" -- true 2>/dev/null; then
   without=(setpriv --inh-caps="$rights" --bounding-set="$rights" --)
@@ -35,19 +42,13 @@ elif unshare --user --map-user=1000 --map-group=1000 -- true 2>/dev/null; then
   without=(unshare --user --map-user=1000 --map-group=1000 --)
   how="as user 1000 of a user namespace of their own (unshare)"
 else
-  echo "${#names[@]} tests skipped for the superuser's rights over file permissions, and this machine lets"
-  echo "neither setpriv drop those rights (it needs CAP_SETPCAP) nor unshare make a user namespace:"
-  printf '  still skipped: %s\n' "${names[@]}"
-  exit 0
+  left_skipped "this machine lets neither setpriv drop those rights (it needs CAP_SETPCAP) nor unshare make a user namespace"
 fi
 
 # Without those rights the build folder must still be writable (the tests and ctest write there):
 # not so where it belongs to another user.
 if ! "${without[@]}" test -w "$build" -a -w "$build/Testing/Temporary"; then
-  echo "${#names[@]} tests skipped for the superuser's rights over file permissions, and without those rights"
-  echo "the build folder $build cannot be written (it belongs to another user):"
-  printf '  still skipped: %s\n' "${names[@]}"
-  exit 0
+  left_skipped "without those rights the build folder $build cannot be written (it belongs to another user)"
 fi
 
 echo "${#names[@]} tests that skipped for the superuser's rights over file permissions run again, $how:"
