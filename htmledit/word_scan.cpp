@@ -50,7 +50,7 @@ bool IsEdge(char16_t c)
 }
 
 // A line break reads as CR LF, both separators.
-static_assert((kAsciiClasses[u'\r'] & kEdge) && (kAsciiClasses[u'\n'] & kEdge));
+static_assert((kAsciiClasses[u'\r'] & kEdge) != 0 && (kAsciiClasses[u'\n'] & kEdge) != 0);
 
 // The classes of a unit for a word move and a trim: a line break is a separator at either end,
 // an image none of them.

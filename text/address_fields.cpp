@@ -105,8 +105,6 @@ std::vector<Token> Tokenise(std::string_view raw)
     return tokens;
 }
 
-constexpr size_t kNone = static_cast<size_t>(-1);
-
 // One mailbox's address as read: its tokens [first, last), the tokens among them that are shown
 // after it (comments and what the grammar does not read), and its addr-spec.
 struct ReadAddress
