@@ -52,8 +52,21 @@ void WriteValue(HKEY hive, const char16_t* key, const char16_t* name, uint32_t t
 class RootPathsTest : public ::testing::Test
 {
   protected:
+    // A hive as an earlier build wrote it and a user commented it, naming the store inside the
+    // root by its absolute path (between the lines given); the hive file's path.
+    std::string WriteEarlierHive(const std::string& before, const std::string& after) const
+    {
+        const std::string hive = RegistryHiveFile(HKEY_CURRENT_USER);
+        fs::create_directories(fs::path(hive).parent_path());
+        WriteFile(hive, "Windows Registry Editor Version 5.00\r\n; set up by hand\r\n\r\n"
+                        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows Live Mail]\r\n" +
+                            before + "\"Store Root\"=\"" + m_store + "\"\r\n" + after);
+        return hive;
+    }
+
     ScratchFolder m_scratch;
     const std::string m_root = m_scratch.Path() + "/root";
+    const std::string m_store = m_root + "/Windows Live Mail";
     ScopedVariable m_platformRoot {"PRVX_PLATFORM_ROOT", m_root};
 };
 
@@ -151,12 +164,8 @@ TEST_F(RootPathsTest, ACopiedOrMovedRootReadsItsOwnStore)
 // one, any other text and any other type stay as they are.
 TEST_F(RootPathsTest, AnAbsolutePathInsideTheRootIsRewrittenRelativeToIt)
 {
-    const std::string hive = RegistryHiveFile(HKEY_CURRENT_USER);
-    fs::create_directories(fs::path(hive).parent_path());
-    const std::string store = m_root + "/Windows Live Mail";
-    WriteFile(hive, "Windows Registry Editor Version 5.00\r\n; set up by hand\r\n\r\n"
-                    "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows Live Mail]\r\n"
-                    "; the demo's store\r\n\"Store Root\"=\"" + store + "\"\r\n");
+    const std::string& store = m_store;
+    const std::string hive = WriteEarlierHive("; the demo's store\r\n", "");
     ASSERT_EQ(ReadValue(HKEY_CURRENT_USER, kClientKey, u"Store Root"), std::make_pair(REG_SZ, Text(store)));
     EXPECT_TRUE(MigrateRegistryPathValue(HKEY_CURRENT_USER, kClientKey, u"Store Root"));
     EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, kClientKey, u"Store Root"),
@@ -200,12 +209,8 @@ TEST_F(RootPathsTest, AnAbsolutePathInsideTheRootIsRewrittenRelativeToIt)
 // as it was first and name it: the absolute value goes on working as it is.
 TEST_F(RootPathsTest, AHiveWithALineThatCannotBeReadIsNotRewritten)
 {
-    const std::string hive = RegistryHiveFile(HKEY_CURRENT_USER);
-    fs::create_directories(fs::path(hive).parent_path());
-    const std::string store = m_root + "/Windows Live Mail";
-    WriteFile(hive, "Windows Registry Editor Version 5.00\r\n\r\n"
-                    "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows Live Mail]\r\n"
-                    "\"Store Root\"=\"" + store + "\"\r\n\"Damaged\"=dword:xyz\r\n");
+    const std::string& store = m_store;
+    const std::string hive = WriteEarlierHive("", "\"Damaged\"=dword:xyz\r\n");
     ASSERT_FALSE(RegistryLinesNotRead(HKEY_CURRENT_USER).empty());
     EXPECT_FALSE(MigrateRegistryPathValue(HKEY_CURRENT_USER, kClientKey, u"Store Root"));
     EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, kClientKey, u"Store Root"), std::make_pair(REG_SZ, Text(store)));
