@@ -33,6 +33,7 @@
 #include "results/form_prompt.h"
 #include "results/results_window_logic.h"
 #include "settings/settings_entry.h"
+#include "platform/platformroot.h"
 #include "platform/windowdirectory.h"
 #include "system/settings_keys.h"
 #include "text/shown_text.h"
@@ -899,13 +900,16 @@ void FormPrvx::LayoutControls()
     const QRect area = LayoutArea();
     m_menuBar->setGeometry(0, 0, width(), area.top());
     update();
-    CWindowPosBatch batch(60);
-    for (const STR_LAYOUT_RECT& rect : layout) {
-        int height = rect.Height();
-        if (rect.id == IDC_FILTER_CRITERIA || rect.id == IDC_FILTER_CONDITION || rect.id == IDC_FILTER_VALUE)
-            height = kComboVisibleHeight;
-        batch.MoveWindow(Control(rect.id), rect.left, rect.top + area.top(), rect.Width(), height, true);
+    {
+        CWindowPosBatch batch(60);
+        for (const STR_LAYOUT_RECT& rect : layout) {
+            int height = rect.Height();
+            if (rect.id == IDC_FILTER_CRITERIA || rect.id == IDC_FILTER_CONDITION || rect.id == IDC_FILTER_VALUE)
+                height = kComboVisibleHeight;
+            batch.MoveWindow(Control(rect.id), rect.left, rect.top + area.top(), rect.Width(), height, true);
+        }
     }
+    UpdateFoldersCaption(); // cut to its new width
 }
 
 void FormPrvx::resizeEvent(QResizeEvent* event)
@@ -1067,6 +1071,7 @@ void FormPrvx::LoadFolderTree()
     }
     theApp.m_strStoreFolder = storeFolder;
     theApp.m_strFeedsFolder = storeFolder.empty() ? std::u16string() : storeFolder + u"Your feeds/";
+    UpdateFoldersCaption();
     m_CheckedRead = {theApp.m_strCheckedFile, TakeListFileStamp(theApp.m_strCheckedFile), {}};
     m_CheckedPaths = ReadCheckedList(theApp.m_strCheckedFile);
     m_CheckedRead.AsRead = m_CheckedPaths;
@@ -1079,6 +1084,26 @@ void FormPrvx::LoadFolderTree()
         m_treeView->setCurrentIndex(index);
         m_treeView->scrollTo(index);
     }
+}
+
+void FormPrvx::UpdateFoldersCaption()
+{
+    // A store kept elsewhere than under the platform root (set so by hand, or named by its
+    // absolute path in a root copied before stores were kept relative to it) is named where its
+    // folders are shown: what a scan deletes or marks, it deletes or marks there.
+    if (m_lblFolders == nullptr)
+        return;
+    const std::u16string& store = theApp.m_strStoreFolder;
+    const bool outside = !store.empty() && !IsInsidePlatformRoot(ToNativePath(store), GetPlatformRoot());
+    const QString shown = outside ? ToQString(ShownTextInLine(OutsideText(store))) : QString();
+    m_lblFolders->setToolTip(
+        outside ? QStringLiteral("The mail store lies outside the platform folder: scans delete and mark messages "
+                                 "there.\n") + shown
+                : QString());
+    const QString caption = outside ? QStringLiteral("Folders - ") + shown : QStringLiteral("Folders");
+    const int room = m_lblFolders->contentsRect().width() - m_lblFolders->indent() - 2;
+    m_lblFolders->setText(outside ? m_lblFolders->fontMetrics().elidedText(caption, Qt::ElideMiddle, std::max(room, 0))
+                                  : caption);
 }
 
 bool FormPrvx::SaveCheckedFolders()

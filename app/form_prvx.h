@@ -212,6 +212,9 @@ private:
     std::vector<int> SelectedFilterRows() const;
     void SelectFilterRow(int row, bool only);
     void UpdateFiltersCaption();
+    // "Folders", or with the store named when it lies outside the platform root (cut in its
+    // middle to the caption's width; whole in its tooltip).
+    void UpdateFoldersCaption();
     // The file the user chooses in the file dialog (empty when cancelled); a save dialog never
     // asks about replacing: the caller asks about the file it will write.
     std::u16string ChooseFilterFile(bool save, const std::u16string& title);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 std::string GetPlatformRoot()
@@ -19,10 +20,10 @@ std::string GetPlatformRoot()
     return data.empty() ? std::string() : BelowFolder(data, "parvex/platform");
 }
 
-bool IsInsidePlatformRoot(const std::string& path, const std::string& platformRoot)
+std::optional<std::string> PathBelowPlatformRoot(const std::string& path, const std::string& platformRoot)
 {
     if (path.empty() || platformRoot.empty())
-        return false;
+        return std::nullopt;
     std::error_code error;
     const auto resolved = [&error](const std::string& text) {
         const std::filesystem::path absolute = std::filesystem::absolute(text, error);
@@ -30,12 +31,22 @@ bool IsInsidePlatformRoot(const std::string& path, const std::string& platformRo
     };
     const std::filesystem::path root = resolved(platformRoot);
     if (error)
-        return false;
+        return std::nullopt;
     const std::filesystem::path inner = resolved(path);
     if (error)
-        return false;
+        return std::nullopt;
     const std::filesystem::path relative = inner.lexically_relative(root);
-    return !relative.empty() && *relative.begin() != "..";
+    if (relative.empty() || *relative.begin() == "..")
+        return std::nullopt;
+    std::string text = relative == "." ? std::string() : relative.generic_string();
+    while (!text.empty() && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+bool IsInsidePlatformRoot(const std::string& path, const std::string& platformRoot)
+{
+    return PathBelowPlatformRoot(path, platformRoot).has_value();
 }
 
 std::string CanonicalPlatformRoot()

@@ -1,6 +1,7 @@
 #include "store/mailstore.h"
 
 #include "platform/peimage.h"
+#include "platform/root_paths.h"
 #include "platform/windowdirectory.h"
 #include "store/mailstoreservices.h"
 #include "system/path_text.h"
@@ -209,8 +210,8 @@ std::u16string CMailStore::FindClientExe()
         // The value is read into a bounded buffer and ends at its first NUL or at the buffer's end.
         std::string bytes;
         if (m_services->ReadMachineDefaultValue(key, bytes, kAppPathsBytes))
-            candidate = NativeSeparators(TextFromBytes(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                       std::min(bytes.size(), kAppPathsBytes)));
+            candidate = NativeSeparators(ExpandPlatformRoot(TextFromBytes(
+                reinterpret_cast<const unsigned char*>(bytes.data()), std::min(bytes.size(), kAppPathsBytes))));
     }
     return candidate;
 }

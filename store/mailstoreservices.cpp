@@ -5,6 +5,7 @@
 #include "text/native_path.h"
 #include "platform/peimage.h"
 #include "platform/registry.h"
+#include "platform/root_paths.h"
 #include "system/consolelog.h"
 #include "system/file_tests.h"
 #include "system/procquery.h"
@@ -26,6 +27,9 @@ class CMailStoreServices final : public IMailStoreServices
 
     bool ReadMachineDefaultValue(const std::u16string& key, std::string& bytes, size_t maxBytes) override
     {
+        // A client's path inside the platform root written by an earlier build is kept relative
+        // from now on, as the store root is.
+        MigrateRegistryPathValue(HKEY_LOCAL_MACHINE, key.c_str(), nullptr);
         HKEY handle{};
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
             return false;
@@ -40,7 +44,14 @@ class CMailStoreServices final : public IMailStoreServices
         return true;
     }
 
-    bool GetMailStoreRoot(std::u16string& path) override { return ::GetMailStoreRoot(path, true); }
+    bool GetMailStoreRoot(std::u16string& path) override
+    {
+        // A platform root made by an earlier build names its own store by its absolute path: that
+        // is rewritten relative to the root as the store is opened, so that a copy of the root
+        // made from now on works on its own store.
+        MigrateRegistryPathValue(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows Live Mail", u"Store Root");
+        return ::GetMailStoreRoot(path, true);
+    }
 
     bool IsProcessRunning(const std::u16string& executableName) override
     {

@@ -18,9 +18,12 @@ class IMailStoreServices
     virtual bool GetFolderPath(int csidl, std::u16string& folder) = 0;
     virtual bool IsWow64() = 0;
     // The raw bytes of the default value of a key under HKEY_LOCAL_MACHINE, whatever its type,
-    // read into a buffer of maxBytes; false when the key or value is missing or does not fit.
+    // read into a buffer of maxBytes; false when the key or value is missing or does not fit. An
+    // absolute path inside the platform root is rewritten relative to it first
+    // (platform/root_paths.h).
     virtual bool ReadMachineDefaultValue(const std::u16string& key, std::string& bytes, size_t maxBytes) = 0;
-    // The newer client's "Store Root"; false when its key is missing.
+    // The newer client's "Store Root"; false when its key is missing. An absolute path inside the
+    // platform root is rewritten relative to it first (platform/root_paths.h).
     virtual bool GetMailStoreRoot(std::u16string& path) = 0;
     virtual bool IsProcessRunning(const std::u16string& executableName) = 0;
     virtual bool GetBinaryType(const std::u16string& path, uint32_t& binaryType) = 0;

@@ -4,6 +4,7 @@
 #include "platform/fd_io.h"
 #include "platform/launcher.h"
 #include "platform/registry.h"
+#include "platform/root_paths.h"
 #include "platform/trash.h"
 #include "platform/user_folders.h"
 #include "system/file_tests.h"
@@ -334,7 +335,7 @@ bool GetMailStoreRoot(std::u16string& path, bool newerClient)
 {
     const char16_t* key = newerClient ? u"Software\\Microsoft\\Windows Live Mail" : u"Software\\Microsoft\\Windows Mail";
     if (ReadRegistryText(HKEY_CURRENT_USER, key, u"Store Root", kStorePathBytes, path) == ReadResult::NoKey) return false;
-    path = ExpandUserProfile(path);
+    path = ExpandUserProfile(ExpandPlatformRoot(path));
     return true;
 }
 
@@ -348,7 +349,7 @@ bool GetOutlookExpressStoreRoot(std::u16string& path)
     std::u16string key = identities + u"\\" + id + u"\\Software\\Microsoft\\Outlook Express\\5.0";
     std::u16string root;
     if (ReadRegistryText(HKEY_USERS, key.c_str(), u"Store Root", kStorePathBytes, root) != ReadResult::Read) return false;
-    path = ExpandUserProfile(root);
+    path = ExpandUserProfile(ExpandPlatformRoot(root));
     return true;
 }
 

@@ -13,9 +13,10 @@
 bool IsProcessRunning(const std::u16string& executableName);
 
 // The "Store Root" of the mail client (newer client: "Software\Microsoft\Windows Live Mail",
-// else "Software\Microsoft\Windows Mail", under HKEY_CURRENT_USER), with "%USERPROFILE%"
-// replaced by the user's profile folder when that exists. False only when the key is missing;
-// a missing value leaves the path as passed.
+// else "Software\Microsoft\Windows Mail", under HKEY_CURRENT_USER), with a leading platform root
+// variable replaced by the platform root (platform/root_paths.h) and "%USERPROFILE%" by the
+// user's profile folder when that exists. False only when the key is missing; a missing value
+// leaves the path as passed.
 bool GetMailStoreRoot(std::u16string& path, bool newerClient);
 bool GetOutlookExpressStoreRoot(std::u16string& path);
 

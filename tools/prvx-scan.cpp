@@ -310,12 +310,13 @@ int Run(const STR_SCAN_OPTIONS& options)
         return 1;
     }
     theApp.m_strStoreFolder = theApp.m_MailStore.m_storeRoot;
-    // A copied platform root still names the original's store by its absolute path: what this
-    // scan deletes or marks, it deletes or marks there.
+    // A store kept elsewhere than under the platform root (set so by hand, or named by its
+    // absolute path in a root copied before stores were kept relative to it) is named before
+    // anything is done: what this scan deletes or marks, it deletes or marks there.
     if (!IsInsidePlatformRoot(ToNativePath(theApp.m_strStoreFolder), GetPlatformRoot()))
         std::fprintf(stderr,
-                     "prvx-scan: warning: the store %s lies outside the platform root %s (a copied root?); "
-                     "deletions and marks act on that store\n",
+                     "prvx-scan: the store %s lies outside the platform root %s: deletions and marks act on that "
+                     "store\n",
                      Shown(theApp.m_strStoreFolder).c_str(), Shown(FromNativePath(GetPlatformRoot())).c_str());
     theApp.m_strFeedsFolder = theApp.m_strStoreFolder + u"Your feeds/";
     // What a step cut short left in the store's folders under a private name is put right when the

@@ -279,7 +279,8 @@ bool MessageIdFromTitle(std::basic_string_view<Char> title, MESSAGEID& messageId
 }
 
 // In place of creating the client's class (CLSID_StoreNamespace) with IID_IStoreNamespace: a
-// namespace over the store root that the client's registry value "Store Root" names.
+// namespace over the store root that the client's registry value "Store Root" names (a leading
+// platform root variable expanded: platform/root_paths.h).
 // REGDB_E_CLASSNOTREG when no store root is configured.
 HRESULT CreateStoreNamespace(IStoreNamespace** store);
 

@@ -4,6 +4,7 @@
 #include "platform/find_files.h"
 #include "platform/function_ref.h"
 #include "platform/registry.h"
+#include "platform/root_paths.h"
 #include "platform/storecom/storemessagefile.h"
 #include "platform/storecom/storestate.h"
 #include "platform/storecom/storetables.h"
@@ -971,7 +972,7 @@ std::string ConfiguredStoreRoot()
     RegCloseKey(key);
     if (result != 0 || (type != REG_SZ && type != REG_EXPAND_SZ))
         return std::string();
-    return ToNativePath(std::u16string(buffer.data()));
+    return ToNativePath(ExpandPlatformRoot(std::u16string(buffer.data())));
 }
 
 } // namespace

@@ -220,6 +220,7 @@ bool CStoreStateFile::Load()
     m_damagedUnheld = false;
     m_settledKnown = false;
     m_fileRecords = 0;
+    m_absoluteBelow = false;
     m_unreadable = false;
     // Anything but a regular file (or a link to one) in its place cannot be the state file.
     struct stat info {};
@@ -256,7 +257,9 @@ bool CStoreStateFile::Load()
                 return;
             }
             ++m_fileRecords;
-            m_deleted[{folder, message}] = std::string(path);
+            std::string full = FullFormerPath(path);
+            m_absoluteBelow = m_absoluteBelow || (path.starts_with('/') && KeptFormerPath(full) != full);
+            m_deleted[{folder, message}] = std::move(full);
             return;
         }
         if (!IsBlankRest(line.substr(at)))
@@ -271,6 +274,7 @@ bool CStoreStateFile::Load()
         m_deleted.clear();
         m_damaged.clear();
         m_fileRecords = 0;
+        m_absoluteBelow = false;
         m_unreadable = errno != ENOENT;
         return !m_unreadable;
     }
@@ -290,7 +294,7 @@ void CStoreStateFile::NoteDamaged(std::string_view line)
 bool CStoreStateFile::NeedsRewrite() const
 {
     return m_fileRecords > m_states.size() + m_deleted.size() || !m_damaged.empty() || m_damagedUnheld ||
-           HoldsSettledDeletions();
+           m_absoluteBelow || HoldsSettledDeletions();
 }
 
 bool CStoreStateFile::HoldsSettledDeletions() const
@@ -362,7 +366,7 @@ bool CStoreStateFile::Save()
     for (const auto& [key, state] : m_states)
         text << "S " << key.first << ' ' << key.second << ' ' << state << '\n';
     for (const auto& [key, path] : m_deleted)
-        text << "D " << key.first << ' ' << key.second << ' ' << path << '\n';
+        text << "D " << key.first << ' ' << key.second << ' ' << KeptFormerPath(path) << '\n';
     // A new state file is readable and writable by the user alone.
     if (!ReplaceFileContent(m_path, text.str(), 0600))
         return false;
@@ -370,6 +374,7 @@ bool CStoreStateFile::Save()
     m_damaged.clear();
     m_damagedBytes = 0;
     m_damagedUnheld = false;
+    m_absoluteBelow = false;
     m_fileRecords = m_states.size() + m_deleted.size();
     return true;
 }
@@ -445,11 +450,28 @@ bool CStoreStateFile::AppendDeleted(uint32_t folderId, uint32_t messageId, const
         errno = EINVAL;
         return false;
     }
-    if (!AppendLine("D " + std::to_string(folderId) + ' ' + std::to_string(messageId) + ' ' + formerPath))
+    if (!AppendLine("D " + std::to_string(folderId) + ' ' + std::to_string(messageId) + ' ' + KeptFormerPath(formerPath)))
         return false;
     m_deleted[{folderId, messageId}] = formerPath;
     m_settledKnown = false;
     return true;
+}
+
+std::string CStoreStateFile::Folder() const
+{
+    const std::size_t slash = m_path.rfind('/');
+    return slash == std::string::npos ? std::string() : m_path.substr(0, slash + 1);
+}
+
+std::string CStoreStateFile::KeptFormerPath(const std::string& path) const
+{
+    const std::string folder = Folder();
+    return !folder.empty() && path.size() > folder.size() && path.starts_with(folder) ? path.substr(folder.size()) : path;
+}
+
+std::string CStoreStateFile::FullFormerPath(std::string_view path) const
+{
+    return path.starts_with('/') ? std::string(path) : Folder() + std::string(path);
 }
 
 bool CStoreStateFile::FindState(uint32_t folderId, uint32_t messageId, uint32_t& state) const

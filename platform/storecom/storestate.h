@@ -1,6 +1,8 @@
 // The store interface's own record of message states and deletions, kept in a text file beside
 // the store database. Lines: "S folder message state" and "D folder message path" (the deleted
-// file's former path) (numbers in decimal). A deleted message keeps its state line, so that a file
+// file's former path, relative to the file's folder when it lies below it, so that a copied or
+// moved store keeps its own record; an absolute one, as earlier builds wrote, is read as it is and
+// written relative when the file is next written whole) (numbers in decimal). A deleted message keeps its state line, so that a file
 // brought back from the trash has the state it had; its deletion record goes once the id names a
 // file again, and once the file is gone for good (the trash was emptied), with its state line.
 //
@@ -64,7 +66,8 @@ class CStoreStateFile
     // free number (KeptCopy names it). False (the old file intact) when it cannot be written, when
     // a damaged file cannot be kept, or when the last Load could not read it.
     [[nodiscard]] bool Save();
-    // Whether the file holds lines that later ones stand for, or damaged ones: what Save drops.
+    // Whether the file holds lines that later ones stand for, or damaged ones: what Save drops;
+    // or a deletion line of an earlier build that names a path below the file's folder absolutely.
     // Deletion records that nothing needs any more count too: that of a message whose file is back
     // at its path (the deletion was undone), and that of one neither there nor in the trash (the
     // trash was emptied: nothing can bring it back), which goes with the message's state.
@@ -94,6 +97,11 @@ class CStoreStateFile
 
   private:
     using Key = std::pair<uint32_t, uint32_t>;
+    // The folder that holds the file, with its trailing "/" (empty for a bare name).
+    std::string Folder() const;
+    // A former path as the file keeps it, and as the record holds it (absolute).
+    std::string KeptFormerPath(const std::string& path) const;
+    std::string FullFormerPath(std::string_view path) const;
     std::string m_path;
     std::map<Key, uint32_t> m_states;
     std::map<Key, std::string> m_deleted;
@@ -105,6 +113,7 @@ class CStoreStateFile
     std::vector<std::string> m_keptDamage; // the damaged lines of the file kept last
     std::size_t m_damagedBytes = 0;
     bool m_damagedUnheld = false; // more damage than is held: the file is kept all the same
+    bool m_absoluteBelow = false; // a deletion line names a path below the file's folder absolutely
     // The deletion records that nothing needs any more (true: the message is gone for good), as
     // found since the last Load or change.
     mutable std::vector<std::pair<Key, bool>> m_settled;

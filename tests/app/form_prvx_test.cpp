@@ -255,6 +255,52 @@ TEST_F(FormPrvxTest, LaysOutItsChildrenByTheTable)
     }
 }
 
+// A store outside the platform root (kept elsewhere on purpose, or named by its absolute path in
+// a copied root) is named above its folders, where a scan's deletions and marks go; one inside
+// the root leaves the caption as it is.
+TEST_F(FormPrvxTest, AStoreOutsideThePlatformRootIsNamedAboveItsFolders)
+{
+    const QString store = QString::fromStdU16String(StoreFolder());
+    {
+        const ScopedVariable root("PRVX_PLATFORM_ROOT", m_scratch.Path());
+        FormPrvx dialog;
+        dialog.show();
+        const auto* caption = qobject_cast<const QLabel*>(dialog.Control(IDC_FOLDERS_CAPTION));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), QStringLiteral("Folders"));
+        EXPECT_TRUE(caption->toolTip().isEmpty());
+    }
+    const ScopedVariable root("PRVX_PLATFORM_ROOT", m_scratch.Native("platform"));
+    {
+        FormPrvx dialog;
+        dialog.show();
+        const auto* caption = qobject_cast<const QLabel*>(dialog.Control(IDC_FOLDERS_CAPTION));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), QStringLiteral("Folders - ") + store);
+        EXPECT_TRUE(caption->toolTip().endsWith(QStringLiteral("\n") + store)) << caption->toolTip().toStdString();
+    }
+    // A store's path longer than the caption is cut in its middle to the caption's width, whatever
+    // the width: the caption's start and the store's last folder show, and the tooltip has it whole.
+    const std::string longStore = "/" + std::string(300, 'x') + "/the store/";
+    SetStoreNamespaceFactory([this, longStore](IStoreNamespace** made) {
+        *made = new FakeStore(longStore, S_OK, m_released);
+        return S_OK;
+    });
+    FormPrvx dialog;
+    dialog.show();
+    const auto* caption = qobject_cast<const QLabel*>(dialog.Control(IDC_FOLDERS_CAPTION));
+    ASSERT_NE(caption, nullptr);
+    for (const int width : {1200, 700}) {
+        dialog.resize(width, dialog.height());
+        const QString text = caption->text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Folders - /xx"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QChar(0x2026))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("/the store/"))) << text.toStdString();
+        EXPECT_LE(caption->fontMetrics().horizontalAdvance(text), caption->contentsRect().width()) << width;
+        EXPECT_TRUE(caption->toolTip().endsWith(QStringLiteral("\n") + QString::fromStdString(longStore)));
+    }
+}
+
 TEST_F(FormPrvxTest, TreeChecksPropagateAndSurviveARestart)
 {
     {

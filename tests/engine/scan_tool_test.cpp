@@ -368,24 +368,98 @@ TEST_F(ScanToolTest, ScansOnlyTheNamedFolders)
     EXPECT_EQ(Scan({"--folder", "No Such Folder"}).exitCode, 1);
 }
 
-// A copy of a platform root still names the original store by its absolute path: both tools say
-// so, and the scan acts on the original.
-TEST_F(ScanToolTest, ACopiedRootThatNamesTheOriginalStoreIsWarnedAbout)
+// The message files of a root's store.
+std::size_t MessageFileCount(const std::string& root)
+{
+    std::size_t count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root + "/Windows Live Mail"))
+        count += entry.is_regular_file() && (entry.path().extension() == ".eml" || entry.path().extension() == ".rss");
+    return count;
+}
+
+// A demo root copied (cp -a) and moved (mv), as a careful user copies one to try a Delete scan on
+// the copy first: a Delete scan on each changes its own store only, and names no store elsewhere.
+TEST_F(ScanToolTest, ACopiedAndAMovedRootEachDeleteInTheirOwnStoreOnly)
 {
     const std::string copy = m_scratch.Native("copy");
-    fs::copy(m_root, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const std::string moved = m_scratch.Native("moved");
     std::string output;
-    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", copy}, output, true), 0) << output;
-    EXPECT_NE(output.find("prvx-scan: warning: the store " + m_root + "/Windows Live Mail/ lies outside the platform root " +
-                          copy + " (a copied root?)"),
+    ASSERT_EQ(RunProgram("/usr/bin/cp", {"-a", m_root, copy}, output, true), 0) << output;
+    ASSERT_EQ(RunProgram("/usr/bin/mv", {m_root, moved}, output, true), 0) << output;
+    const std::size_t whole = MessageFileCount(copy);
+    ASSERT_EQ(MessageFileCount(moved), whole);
+    for (const std::string& root : {copy, moved}) {
+        SCOPED_TRACE(root);
+        const std::size_t copyBefore = MessageFileCount(copy);
+        const std::size_t movedBefore = MessageFileCount(moved);
+        ASSERT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", root, "--action", "delete"}, output, true), 0)
+            << output;
+        EXPECT_NE(output.find("\nDeleted: 35\n"), std::string::npos) << output;
+        EXPECT_EQ(output.find("outside the platform root"), std::string::npos) << output;
+        EXPECT_EQ(MessageFileCount(copy), root == copy ? copyBefore - 35 : copyBefore);
+        EXPECT_EQ(MessageFileCount(moved), root == moved ? movedBefore - 35 : movedBefore);
+    }
+    EXPECT_EQ(MessageFileCount(copy), whole - 35);
+    EXPECT_EQ(MessageFileCount(moved), whole - 35);
+}
+
+// A root made by an earlier build names its own store by its absolute path. Opened, it names it
+// relative to itself from then on, so a copy made afterwards works on its own store; a copy made
+// before still names the original's store, which both tools name before anything is done (as they
+// name a store kept elsewhere on purpose).
+TEST_F(ScanToolTest, ARootOfAnEarlierBuildIsMadeRelativeAndAStoreOutsideTheRootIsNamed)
+{
+    const std::string store = m_root + "/Windows Live Mail";
+    const auto setStoreRoot = [this, &store] {
+        const ScopedVariable platformRoot{"PRVX_PLATFORM_ROOT", m_root};
+        std::string output;
+        ASSERT_EQ(RunProgram(BuiltToolPath("prvx-reg"),
+                             {"set", "HKCU\\Software\\Microsoft\\Windows Live Mail", "Store Root", "sz", store},
+                             output, true),
+                  0)
+            << output;
+    };
+    const auto storeRootLine = [this] {
+        const ScopedVariable platformRoot{"PRVX_PLATFORM_ROOT", m_root};
+        std::string output;
+        RunProgram(BuiltToolPath("prvx-reg"), {"dump", "HKCU\\Software\\Microsoft\\Windows Live Mail"}, output);
+        const std::size_t at = output.find("\"Store Root\"=");
+        return at == std::string::npos ? std::string() : output.substr(at, output.find_first_of("\r\n", at) - at);
+    };
+    ASSERT_NO_FATAL_FAILURE(setStoreRoot());
+    ASSERT_EQ(storeRootLine(), "\"Store Root\"=\"" + store + "\"");
+    const std::string early = m_scratch.Native("early copy");
+    fs::copy(m_root, early, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+
+    // The early copy names the original's store: told before the action, and the scan acts there.
+    const std::size_t whole = MessageFileCount(m_root);
+    std::string output;
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", early, "--action", "delete"}, output, true), 0)
+        << output;
+    const std::size_t named = output.find("prvx-scan: the store " + store + "/ lies outside the platform root " + early +
+                                          ": deletions and marks act on that store\n");
+    EXPECT_NE(named, std::string::npos) << output;
+    EXPECT_LT(named, output.find("Action: Delete Duplicates"));
+    EXPECT_EQ(MessageFileCount(m_root), whole - 35);
+    EXPECT_EQ(MessageFileCount(early), whole);
+    EXPECT_EQ(RestoreTrash(m_scratch.Native("data") + "/Trash").size(), 35u);
+    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {early}, output, true), 1);
+    EXPECT_NE(output.find("prvx-demo: warning: this platform root names the store " + store + ", which lies outside it"),
               std::string::npos)
         << output;
-    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {copy}, output, true), 1);
-    EXPECT_NE(output.find("prvx-demo: warning: this platform root names the store " + m_root + "/Windows Live Mail"),
-              std::string::npos)
+
+    // The original, opened by a scan that changes nothing, names its store relative to itself.
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", m_root}, output, true), 0) << output;
+    EXPECT_EQ(output.find("outside the platform root"), std::string::npos) << output;
+    EXPECT_EQ(storeRootLine().find(store), std::string::npos) << storeRootLine();
+    const std::string later = m_scratch.Native("later copy");
+    fs::copy(m_root, later, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    ASSERT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", later, "--action", "delete"}, output, true), 0)
         << output;
-    // The original root gives no warning.
-    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-scan"), {"--root", m_root}, output, true), 0);
+    EXPECT_EQ(output.find("outside the platform root"), std::string::npos) << output;
+    EXPECT_EQ(MessageFileCount(later), whole - 35);
+    EXPECT_EQ(MessageFileCount(m_root), whole);
+    EXPECT_EQ(RunProgram(BuiltToolPath("prvx-demo"), {later}, output, true), 1);
     EXPECT_EQ(output.find("warning"), std::string::npos) << output;
 }
 

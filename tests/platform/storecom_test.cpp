@@ -352,7 +352,8 @@ TEST_F(StoreInterfaceTest, DeletingMovesTheFileToTheTrashWithItsInfoFile)
     EXPECT_NE(info.find("/Storage%20Folders/Inbox/msg-0000001A.eml\n"), std::string::npos) << info;
     EXPECT_NE(info.find("\nDeletionDate="), std::string::npos) << info;
     ASSERT_EQ(Commit(store), S_OK);
-    EXPECT_NE(ReadFile(m_store + "/" + kStoreStateFileName).find("D 2 26 " + source),
+    // The record names the file relative to the store, which holds it.
+    EXPECT_NE(ReadFile(m_store + "/" + kStoreStateFileName).find("\nD 2 26 Storage Folders/Inbox/msg-0000001A.eml\n"),
               std::string::npos);
 
     MESSAGEPROPS props;

@@ -415,7 +415,7 @@ TEST(StoreStateFile, SettledDeletionRecordsGoAndThoseOfTrashedFilesStay)
     ASSERT_TRUE(state.NeedsRewrite());
     ASSERT_TRUE(state.Save());
     EXPECT_EQ(RecordLines(ReadFile(path)),
-              (std::vector<std::string>{"S 2 1 2", "S 2 2 2", "D 2 2 " + trashed}));
+              (std::vector<std::string>{"S 2 1 2", "S 2 2 2", "D 2 2 Inbox/msg 2.eml"}));
     // The trash emptied: the last record goes too, and the file holds no deletion any more.
     fs::remove(trashInfo + "/msg 2.eml.trashinfo");
     CStoreStateFile again(path);
@@ -430,6 +430,70 @@ TEST(StoreStateFile, SettledDeletionRecordsGoAndThoseOfTrashedFilesStay)
     CStoreStateFile unread(path);
     ASSERT_TRUE(unread.Load());
     EXPECT_FALSE(unread.NeedsRewrite());
+}
+
+// A deleted file's former path is kept relative to the record's folder: a store moved elsewhere (or
+// copied) judges its own files by it. A message put back into the moved store keeps its mark, where
+// the path of the store's old place would count it gone for good and drop the mark with it; and a
+// copy does not count as brought back a file that only the original holds.
+TEST(StoreStateFile, AMovedOrCopiedStoreJudgesItsOwnFiles)
+{
+    ScratchFolder folder;
+    const ScopedVariable data("XDG_DATA_HOME", folder.Native("data"));
+    fs::create_directories(GetTrashFolder() + "/info");
+    fs::create_directories(folder.Native("store/Inbox"));
+    {
+        CStoreStateFile state(folder.Native("store/Mail.StoreState"));
+        ASSERT_TRUE(state.Load());
+        ASSERT_TRUE(state.AppendState(2, 1, 2));
+        ASSERT_TRUE(state.AppendDeleted(2, 1, folder.Native("store/Inbox/msg-1.eml")));
+    }
+    EXPECT_NE(ReadFile(folder.Native("store/Mail.StoreState")).find("\nD 2 1 Inbox/msg-1.eml\n"), std::string::npos);
+    fs::copy(folder.Native("store"), folder.Native("copy"), fs::copy_options::recursive);
+    fs::rename(folder.Native("store"), folder.Native("moved"));
+    WriteFile(folder.Native("moved/Inbox/msg-1.eml"), "put back");
+    CStoreStateFile moved(folder.Native("moved/Mail.StoreState"));
+    ASSERT_TRUE(moved.Load());
+    ASSERT_TRUE(moved.NeedsRewrite());
+    ASSERT_TRUE(moved.Save());
+    EXPECT_EQ(RecordLines(ReadFile(moved.Path())), (std::vector<std::string>{"S 2 1 2"}));
+
+    // A file at the old place again (another store's): it is not the copy's.
+    fs::create_directories(folder.Native("store/Inbox"));
+    WriteFile(folder.Native("store/Inbox/msg-1.eml"), "another store's file");
+    CStoreStateFile copy(folder.Native("copy/Mail.StoreState"));
+    ASSERT_TRUE(copy.Load());
+    ASSERT_TRUE(copy.NeedsRewrite());
+    ASSERT_TRUE(copy.Save());
+    EXPECT_TRUE(RecordLines(ReadFile(copy.Path())).empty()) << ReadFile(copy.Path()); // gone for good
+}
+
+// A record of an earlier build names deleted files by their absolute paths: it is read as it is,
+// and the file is written again with the paths below its folder made relative; a path elsewhere
+// stays as it is.
+TEST(StoreStateFile, AbsolutePathsOfAnEarlierRecordAreWrittenRelative)
+{
+    ScratchFolder folder;
+    const ScopedVariable data("XDG_DATA_HOME", folder.Native("data"));
+    const std::string trashInfo = GetTrashFolder() + "/info";
+    fs::create_directories(trashInfo);
+    const std::string inside = folder.Native("store/Inbox/msg-1.eml");
+    const std::string elsewhere = folder.Native("other/Inbox/msg-2.eml");
+    WriteFile(trashInfo + "/msg-1.eml.trashinfo", MakeTrashInfo(inside, 1700000000));
+    WriteFile(trashInfo + "/msg-2.eml.trashinfo", MakeTrashInfo(elsewhere, 1700000000));
+    const std::string path = folder.Native("store/Mail.StoreState");
+    fs::create_directories(folder.Native("store"));
+    WriteFile(path, "# Message states of the store (S folder message state; D folder message deleted file)\n"
+                    "S 2 1 2\nD 2 1 " + inside + "\nD 2 2 " + elsewhere + "\n");
+    CStoreStateFile state(path);
+    ASSERT_TRUE(state.Load());
+    EXPECT_TRUE(state.NeedsRewrite());
+    ASSERT_TRUE(state.Save());
+    EXPECT_EQ(RecordLines(ReadFile(path)),
+              (std::vector<std::string>{"S 2 1 2", "D 2 1 Inbox/msg-1.eml", "D 2 2 " + elsewhere}));
+    CStoreStateFile again(path);
+    ASSERT_TRUE(again.Load());
+    EXPECT_FALSE(again.NeedsRewrite()); // both still in the trash: nothing to drop
 }
 
 // A state file larger than the files that are small by nature (many years of marks) is read, in

@@ -74,6 +74,10 @@ TEST_F(StoreRootTest, ReadsTheStoreRootKeepingItsCase)
         {u"/" + std::u16string(254, u'x') + u"/Mail Store", u"/" + std::u16string(254, u'x') + u"/Mail Store"},
         {u"/" + std::u16string(4094, u'y'), u"/" + std::u16string(4094, u'y')},
         {u"%USERPROFILE%/" + std::u16string(3000, u'z'), profile + u"/" + std::u16string(3000, u'z')},
+        // A store inside the platform root (here the profile folder too), named relative to it.
+        {u"%PRVX_PLATFORM_ROOT%/Windows Live Mail", profile + u"/Windows Live Mail"},
+        {u"%PRVX_PLATFORM_ROOT%", profile},
+        {u"/elsewhere/%PRVX_PLATFORM_ROOT%/Mail", u"/elsewhere/%PRVX_PLATFORM_ROOT%/Mail"},
     };
     for (const Case& c : cases) {
         SetStoreRoot(kNewer, c.stored);
