@@ -15,7 +15,8 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev qt6-qpa-plugins qt6-svg-dev libx11-dev libxcb1-dev
   libxtst-dev x11-apps openbox
   xdg-utils xvfb xauth fonts-dejavu-core fonts-wine fonts-liberation fonts-wqy-microhei
-  fonts-freefont-ttf fonts-lohit-telu fonts-lohit-knda locales
+  fonts-freefont-ttf fonts-lohit-telu fonts-lohit-knda fonts-sil-mondulkiri
+  fonts-sil-padauk locales
   unzip dbus-bin libglib2.0-bin libxml2-utils
   python3 nodejs
 )

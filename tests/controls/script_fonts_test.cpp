@@ -42,6 +42,8 @@ const ScriptLine kScriptLines[] = {
     {"Malayalam", u"നമസ്കാരം ലോകം"},
     {"Sinhala", u"ආයුබෝවන් ලෝකය"},
     {"Thai", u"สวัสดีชาวโลก"},
+    {"Khmer", u"សួស្តី​ពិភពលោក"},
+    {"Myanmar", u"မင်္ဂလာပါ ကမ္ဘာ"},
     {"Ethiopic", u"ሰላም ለዓለም"},
     {"Chinese", u"你好，世界"},
     {"Japanese", u"こんにちは世界、カタカナ"},
