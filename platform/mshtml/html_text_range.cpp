@@ -859,6 +859,18 @@ long HtmlTextRange::EndOffset() const
     return OffsetOf(*end_);
 }
 
+bool HtmlTextRange::MoveToOffsets(long start, long end)
+{
+    if (!document_->Body())
+        return false;
+    start = std::max(0L, start);
+    if (!MoveToOffset(*start_, start, true))
+        return false;
+    if (end <= start || !MoveToOffset(*end_, end, false) || end_->IsLeftOf(*start_))
+        end_->MoveToPointer(*start_);
+    return true;
+}
+
 namespace {
 
 // A place between the two halves of a character beyond the BMP (in one text node) goes after

@@ -155,9 +155,15 @@ public:
     // character: to deleting and pasting it is a caret.
     bool HoldsTagsOnly() const { return !IsEmpty() && StartOffset() == EndOffset(); }
 
-    // Rendered offsets of the ends from the start of the body's text.
+    // Rendered offsets of the ends from the start of the body's text: UTF-16 units as the
+    // document holds them (a character beyond the BMP two), a line break and an image one each.
     long StartOffset() const;
     long EndOffset() const;
+    // The ends back at offsets as StartOffset and EndOffset read them: the start before the unit
+    // at `start` (after the last one at the end), the end after the unit before `end`; an end at
+    // or before the start makes a caret there. An offset between the halves of a character
+    // beyond the BMP means the place after the character. False without a body.
+    bool MoveToOffsets(long start, long end);
     // A caret between lines (in the body itself, as a range collapsed to the body's start is)
     // goes into the text beside it: before the next rendered character, or after the last one
     // at the end; a caret between the halves of a character beyond the BMP goes after it.
