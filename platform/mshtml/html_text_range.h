@@ -114,6 +114,9 @@ bool RangeOverlapsElement(const HtmlTextRange& range, const HtmlElementPtr& elem
 // falls in. The text needs to reach back to a line break or its start, where the rules start
 // anew.
 size_t GraphemeEdge(std::u16string_view text, size_t at, bool forward);
+// The unit index of the rendered text itself when it is a boundary of user-perceived characters,
+// else the start of the character it falls in: where a place worked out by columns goes.
+size_t ClusterStartAt(const HtmlRenderedText& rendered, size_t index);
 // Whether the unit's text is a character that no user-perceived character goes on across:
 // below the combining marks (not a soft hyphen), or a line break.
 inline bool IsPlainClusterUnit(const HtmlUnitText& unit)
