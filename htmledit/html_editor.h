@@ -493,6 +493,9 @@ public:
     // ---- Format records, formatting tokens and font sizes (editor_format_records.cpp) ----
     void RefreshFormatState(HtmlTextRange* range);
     void GetFontSizeAt(HtmlTextRange* range, int& size, const HtmlElementPtr& element);
+    // Whether the range's text shows the HTML size already: read at its start, and set by every
+    // element within it that sets a size.
+    bool ShowsFontSize(const HtmlTextRange& range, int level);
     // Without force, a caret reads the cached state.
     void ReadRangeFormat(HtmlTextRange* range, STR_HTML_FORMAT& format, bool force);
     // One undo step; only while editing.
