@@ -340,3 +340,55 @@ TEST(NotedPlaces, ComeBackOnTheSameTextAfterEditsAndNeverInsideACharacter)
     for (int seed = 1; seed <= count && !HasFailure(); ++seed)
         CheckDocument(static_cast<unsigned>(seed));
 }
+
+// The rows of the generator one can read: an emoji (or three) before a selection or a caret
+// moves none of the roads.
+TEST(NotedPlaces, EmojiBeforeTheSelectionMoveNoRoad)
+{
+    const struct {
+        const char16_t* body;
+        long first, last;   // characters as a reader counts them
+        std::u16string selected;
+    } links[] = {
+        {u"<DIV>xy <A href=\"http://x.example/\">link</A> after</DIV>", 1, 10, u"y link af"},
+        {u"<DIV>\U0001F600y <A href=\"http://x.example/\">link</A> after</DIV>", 1, 10, u"y link af"},
+        {u"<DIV>\U0001F600\U0001F600\U0001F600 <A href=\"http://x.example/\">link</A> after</DIV>", 0, 9,
+         u"\U0001F600\U0001F600\U0001F600 link "},
+        {u"<DIV>e\u0301e\u0301 <A href=\"http://x.example/\">link</A> after</DIV>", 0, 9, u"e\u0301e\u0301 link a"},
+    };
+    for (const auto& row : links) {
+        SCOPED_TRACE(Hex(row.body));
+        EditorScenario scenario;
+        scenario.Load(row.body);
+        SelectCharacters(scenario, row.first, row.last);
+        ASSERT_EQ(SeenAtSelection(scenario).selected, row.selected);
+        scenario.Editor().RemoveLinksInSelection();
+        EXPECT_EQ(SeenAtSelection(scenario).selected, row.selected) << scenario.Dump();
+        EXPECT_EQ(scenario.Body().find(u"<A"), std::u16string::npos);
+    }
+    // Ctrl+Shift+Enter adds an empty line before the quoted line, Ctrl+Shift+Backspace takes the
+    // one before it away: the caret stays after "q" and the emoji.
+    const struct {
+        const char16_t* body;
+        int key;
+    } rules[] = {
+        {u"<DIV>\U0001F600\U0001F600</DIV><DIV><BLOCKQUOTE>q\U0001F600r</BLOCKQUOTE></DIV>", kVirtualKeyEnter},
+        {u"<DIV>\U0001F600\U0001F600</DIV><DIV>&nbsp;</DIV><DIV><BLOCKQUOTE>q\U0001F600r</BLOCKQUOTE></DIV>",
+         kVirtualKeyBackspace},
+    };
+    for (const auto& row : rules) {
+        SCOPED_TRACE(Hex(row.body));
+        EditorScenario scenario;
+        scenario.Load(row.body);
+        const HtmlElementPtr quote = scenario.Document()->GetElementsByTagName(u"BLOCKQUOTE").Item(0);
+        const HtmlTextRangePtr caret = HtmlTextRange::Create(scenario.Document());
+        ASSERT_TRUE(caret->MoveToElementText(quote));
+        caret->Collapse(true);
+        caret->Move(HtmlTextUnit::Cluster, 2);
+        scenario.Editor().View().Selection().SelectText(*caret);
+        const std::u16string before = scenario.Body();
+        scenario.KeyDown(row.key, true, true);
+        EXPECT_NE(scenario.Body(), before);
+        EXPECT_EQ(SeenAtSelection(scenario).after, u"r") << scenario.Dump();
+    }
+}
