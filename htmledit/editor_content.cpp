@@ -18,14 +18,11 @@
 #include "text/nocase.h"
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 namespace {
 
 constexpr char16_t kNoBreakSpace = 0x00A0;
-// A count of characters that reaches the document's end from anywhere in it.
-constexpr long kToDocumentEnd = std::numeric_limits<long>::max() / 2;
 
 std::u16string WithoutLrm(const std::u16string& text)
 {
@@ -357,13 +354,16 @@ void HtmlEditor::PasteHtml(const std::u16string& text, int repeat, const std::u1
         }
         // A dissolved mark is written again from its markup, which loses the places inside it:
         // the caret after the pasted text goes back as far from the document's end as it was.
+        const auto bodyLength = [this]() {
+            const HtmlTextRangePtr all = HtmlTextRange::Create(m_document);
+            return all ? NoteTextOffsets(all.get()).end : 0L;
+        };
         long fromEnd = -1;
         if (!marks.empty() && range->IsEmpty())
-            fromEnd = range->Duplicate()->MoveEnd(HtmlTextUnit::Character, kToDocumentEnd);
+            fromEnd = bodyLength() - NoteTextOffsets(range.get()).start;
         if (DissolveMarksHoldingLines(m_document, marks) > 0 && fromEnd >= 0) {
-            range->MoveEnd(HtmlTextUnit::Character, kToDocumentEnd);
-            range->Collapse(false);
-            range->Move(HtmlTextUnit::Character, -fromEnd);
+            const long at = bodyLength() - fromEnd;
+            MoveRangeToTextOffsets(*range, {at, at});
         }
         m_view->Selection().SelectText(*range);
     }

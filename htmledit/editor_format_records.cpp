@@ -4,6 +4,7 @@
 
 #include "htmledit/font_info.h"
 #include "htmledit/font_sizes.h"
+#include "htmledit/inline_style.h"
 #include "htmledit/style_text.h"
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_style.h"
@@ -11,6 +12,7 @@
 #include "text/nocase.h"
 #include "text/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -55,6 +57,20 @@ int MulDiv(int a, int b, int c)
     if (c == 0)
         return -1;
     return static_cast<int>(std::lround(static_cast<double>(a) * b / c));
+}
+
+// The CSS font size the element itself sets: a FONT element's size (its style's or its SIZE
+// level's), another element's inline style; empty where it sets none.
+std::u16string OwnFontSizeText(const HtmlElementPtr& element, const std::vector<int>& pointSizes)
+{
+    if (EqualsNoCaseW(GetElementTagName(element), u"FONT")) {
+        STR_HTML_FONT_INFO info;
+        info.pointSizes = pointSizes;
+        ReadElementFontInfo(element, info);
+        return info.size;
+    }
+    HtmlVariant value;
+    return GetStyleFontSize(InlineStyleOf(element), value) ? value.text : std::u16string();
 }
 
 std::int16_t FormatFlag(bool on)
@@ -142,8 +158,10 @@ void HtmlEditor::ApplyFormattingToken(const STR_HTML_FORMAT& token)
             commands.Exec(*range, u"FontName", token.font);
         }
     }
-    // A record without a size (0) leaves the size as it is.
-    if (token.htmlSize >= 1 && token.htmlSize <= 7)
+    // A record without a size (0) leaves the size as it is, and so does one whose size the
+    // selection shows already: writing it again would put the table's size of its level in
+    // place of the text's own (48 pixels, read as 7, would become 32 points).
+    if (token.htmlSize >= 1 && token.htmlSize <= 7 && !ShowsFontSize(*m_selectionRange, token.htmlSize))
         SetFontSize(token.htmlSize);
     RefreshSelectionRange();
     const HtmlTextRangePtr range = m_selectionRange;
@@ -188,23 +206,43 @@ void HtmlEditor::GetFontSizeAt(HtmlTextRange* range, int& size, const HtmlElemen
     }
     if (m_fontSizePoints.empty())
         InitFontSizePoints(m_fontSizePoints);
+    // The nearest element that sets a size gives it (a SPAN's style as well as a FONT's); a
+    // line or the body that sets none stands for the default size.
     for (; current; current = current->ParentElement()) {
-        const std::u16string tag = GetElementTagName(current);
-        const bool block = EqualsNoCaseW(tag, u"BODY") || EqualsNoCaseW(tag, u"DIV");
-        if (!block && !EqualsNoCaseW(tag, u"FONT"))
-            continue;
-        STR_HTML_FONT_INFO info;
-        info.pointSizes = m_fontSizePoints;
-        ReadElementFontInfo(current, info);
-        if (block) {
-            size = info.size.empty() ? m_defaultFontSize : CssFontSizeToHtmlSize(info.size, true);
+        const std::u16string text = OwnFontSizeText(current, m_fontSizePoints);
+        if (!text.empty()) {
+            size = CssFontSizeToHtmlSize(text, true);
             return;
         }
-        if (!info.size.empty()) {
-            size = CssFontSizeToHtmlSize(info.size, true);
+        const std::u16string tag = GetElementTagName(current);
+        if (EqualsNoCaseW(tag, u"BODY") || EqualsNoCaseW(tag, u"DIV")) {
+            size = m_defaultFontSize;
             return;
         }
     }
+}
+
+bool HtmlEditor::ShowsFontSize(const HtmlTextRange& range, int level)
+{
+    int size = 0;
+    GetFontSizeAt(const_cast<HtmlTextRange*>(&range), size, nullptr);
+    if (size != level)
+        return false;
+    // Past the start, every element that starts within the range and sets a size of its own
+    // sets this one (those around the start gave the size read there).
+    const HtmlTextRangePtr start = range.Duplicate();
+    start->Collapse(true);
+    std::vector<HtmlElementPtr> aroundStart;
+    for (HtmlElementPtr up = start->ParentElement(); up; up = up->ParentElement())
+        aroundStart.push_back(up);
+    for (const HtmlElementPtr& element : ElementsOverlappingRange(range, u"*")) {
+        if (std::find(aroundStart.begin(), aroundStart.end(), element) != aroundStart.end())
+            continue;
+        const std::u16string text = OwnFontSizeText(element, m_fontSizePoints);
+        if (!text.empty() && CssFontSizeToHtmlSize(text, true) != level)
+            return false;
+    }
+    return true;
 }
 
 void HtmlEditor::ReadDivFontStyle(HtmlTextRange* range, STR_HTML_FORMAT& format)

@@ -371,9 +371,7 @@ void HtmlEditor::NormalizeInlineTags(HtmlTextRange* range, int commandId)
 {
     if (!GetHtmlDocument())
         return;
-    int start = 0;
-    int end = 0;
-    GetRangeOffsets(start, end, range);
+    const TextOffsets noted = NoteOffsets(range);
     std::vector<STR_HTML_BLOCK> lines;
     CollectDivElements(lines, 0, range);
     // The rewritten lines are one undo step and a change of the document; a line whose markup
@@ -416,7 +414,7 @@ void HtmlEditor::NormalizeInlineTags(HtmlTextRange* range, int commandId)
     if (changed)
         m_modified = 1;
     ReleaseBlockList(lines);
-    SelectCharacterRange(start, end, nullptr, false);
+    SelectOffsets(noted);
 }
 
 HRESULT HtmlEditor::SetFontSize(int level)
@@ -504,12 +502,10 @@ HRESULT HtmlEditor::SetFontSize(int level)
             }
         }
     } else if (lines.size() > 1) {
-        int first = 0;
-        int last = 0;
-        GetRangeOffsets(first, last, range.get());
+        const TextOffsets noted = NoteOffsets(range.get());
         // The sizes leave the rendered text as it is: the selection goes back onto its
         // characters, found from where they stand now rather than from that text again.
-        const KeptCharacterRange keptSelection(GetHtmlDocument(), first, last);
+        const KeptCharacterRange keptSelection(GetHtmlDocument(), noted);
         const HtmlTextRangePtr part = range->Duplicate();
         for (size_t i = 0; i < lines.size(); ++i) {
             // Each part of the line's content between the lines inside it gets its own element,
@@ -539,7 +535,7 @@ HRESULT HtmlEditor::SetFontSize(int level)
         if (selection && keptSelection.MoveRange(*selection))
             SelectRange(*selection);
         else
-            SelectCharacterRange(first, last, nullptr, false);
+            SelectOffsets(noted);
     }
     ReleaseBlockList(lines);
     return result;

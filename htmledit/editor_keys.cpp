@@ -380,10 +380,9 @@ void HtmlEditor::EnterOrBackspace(HtmlEvent& event, bool enter)
             event.returnValue = false;
             const int previous = GetDivIndexBeforeSelection(true);
             if (previous >= 0) {
-                int start = 0, end = 0;
-                GetRangeOffsets(start, end, m_selectionRange.get());
+                const TextOffsets noted = NoteOffsets(m_selectionRange.get());
                 RemoveDivAt(previous);
-                SelectCharacterRange(start - kEmptyLineCharacters, end - kEmptyLineCharacters, nullptr, false);
+                SelectOffsets(noted.Shifted(-kEmptyLineCharacters, -kEmptyLineCharacters));
             }
         }
     }
@@ -545,19 +544,16 @@ void HtmlEditor::QuotedLineKey(HtmlEvent& event, bool enter)
         // An empty unquoted line before the quoted one; the caret stays in the text.
         event.returnValue = false;
         if (FindPrevUnquotedDivPlusOne(lines.front().index) >= 0) {
-            int start = 0, end = 0;
-            GetRangeOffsets(start, end, m_selectionRange.get());
+            const TextOffsets noted = NoteOffsets(m_selectionRange.get());
             InsertDivBlock(LineBefore, std::u16string(htmltext::kNbsp), lines, nullptr, false, false, 0);
-            SelectCharacterRange(start + kEmptyLineCharacters, end + kEmptyLineCharacters, nullptr, false);
+            SelectOffsets(noted.Shifted(kEmptyLineCharacters, kEmptyLineCharacters));
         }
     } else if (enter && ctrl) {
         // An empty unquoted line in front of the last selected line; the selection stays.
         event.returnValue = false;
-        int start = 0, end = 0;
-        GetRangeOffsets(start, end, m_selectionRange.get());
+        const TextOffsets noted = NoteOffsets(m_selectionRange.get());
         ModifyLastDivHtml(MarkupPrepend, EmptyLine(), lines, nullptr, 0);
-        SelectCharacterRange(lines.size() > 1 ? start : start + kEmptyLineCharacters, end + kEmptyLineCharacters,
-                             nullptr, false);
+        SelectOffsets(noted.Shifted(lines.size() > 1 ? 0 : kEmptyLineCharacters, kEmptyLineCharacters));
     } else if (ctrl && !shift) {
         event.returnValue = false;
         DeleteWordBeforeCaret();
@@ -566,10 +562,9 @@ void HtmlEditor::QuotedLineKey(HtmlEvent& event, bool enter)
         const int number = lines.front().index;
         const int previous = number > 0 ? FindPrevEmptyUnquotedDiv(number - 1) : -1;
         if (previous >= 0) {
-            int start = 0, end = 0;
-            GetRangeOffsets(start, end, m_selectionRange.get());
+            const TextOffsets noted = NoteOffsets(m_selectionRange.get());
             RemoveDivAt(previous);
-            SelectCharacterRange(start - kEmptyLineCharacters, end - kEmptyLineCharacters, nullptr, false);
+            SelectOffsets(noted.Shifted(-kEmptyLineCharacters, -kEmptyLineCharacters));
         }
     } else if (hadSelection) {
         event.returnValue = false;

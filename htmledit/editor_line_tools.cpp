@@ -12,16 +12,12 @@
 #include "text/trim.h"
 
 #include <algorithm>
-#include <climits>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace {
-
-// Moves that reach the document's edge whatever its length.
-constexpr long kToDocumentEdge = LONG_MAX / 2;
 
 HtmlTextRangePtr RangeAtStartOf(const HtmlTextRange* range)
 {
@@ -78,24 +74,16 @@ int LastLineNumber(const std::vector<STR_HTML_BLOCK>& lines)
 
 } // namespace
 
-void GetCharacterOffsets(const HtmlTextRange* range, int& start, int& end)
+TextOffsets NoteTextOffsets(const HtmlTextRange* range)
 {
-    start = 0;
-    end = 0;
     if (range == nullptr)
-        return;
-    start = static_cast<int>(range->StartOffset());
-    end = static_cast<int>(range->EndOffset());
+        return {};
+    return {range->StartOffset(), range->EndOffset()};
 }
 
-void MoveRangeToCharacters(HtmlTextRange& range, int start, int end)
+void MoveRangeToTextOffsets(HtmlTextRange& range, TextOffsets offsets)
 {
-    range.MoveStart(HtmlTextUnit::Character, -kToDocumentEdge);
-    range.Collapse(true);
-    if (start > 0)
-        range.Move(HtmlTextUnit::Character, start);
-    if (end > start)
-        range.MoveEnd(HtmlTextUnit::Character, end - start);
+    range.MoveToOffsets(offsets.start, offsets.end);
 }
 
 int GetTextLength(const HtmlTextRange* range)

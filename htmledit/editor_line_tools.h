@@ -13,12 +13,23 @@
 #include <string>
 #include <vector>
 
-// Rendered character offsets of the range's ends from the start of the body's text; both 0
-// for a null range.
-void GetCharacterOffsets(const HtmlTextRange* range, int& start, int& end);
-// The range covers the characters from start to end (offsets as above; the end is clamped to
-// the start).
-void MoveRangeToCharacters(HtmlTextRange& range, int start, int end);
+// Where a range's ends stand, noted as offsets of the body's rendered text: UTF-16 units as the
+// document holds them (a character beyond the BMP two, a line break and an image one each).
+// It is the one unit in which the editor notes a place as a number and finds it again after a
+// change; numbers reach a range only through MoveRangeToTextOffsets, so a place noted in it
+// comes back on the same characters, never between the halves of one.
+struct TextOffsets {
+    long start = 0;
+    long end = 0;
+
+    // The same places after units were added (or, negative, removed) before each of them.
+    TextOffsets Shifted(long startBy, long endBy) const { return {start + startBy, end + endBy}; }
+    bool operator==(const TextOffsets&) const = default;
+};
+// The offsets of the range's ends; both 0 for a null range.
+TextOffsets NoteTextOffsets(const HtmlTextRange* range);
+// The range back on noted offsets (an end at or before the start makes a caret at the start).
+void MoveRangeToTextOffsets(HtmlTextRange& range, TextOffsets offsets);
 // The length of the range's text; 0 for a null range.
 int GetTextLength(const HtmlTextRange* range);
 // Whether the first thing from the range's start on, past tags alone, is a printable ASCII

@@ -107,9 +107,7 @@ void HtmlEditor::RemoveLinksInSelection()
     RefreshSelectionRange();
     if (!document || m_selectionKind == 2 || !m_selectionRange)
         return;
-    int start = 0;
-    int end = 0;
-    GetRangeOffsets(start, end, m_selectionRange.get());
+    TextOffsets noted = NoteOffsets(m_selectionRange.get());
     std::vector<STR_HTML_NODE> links;
     CollectElementsInRange(m_selectionRange.get(), NodesLinks, links);
     if (links.empty())
@@ -117,7 +115,7 @@ void HtmlEditor::RemoveLinksInSelection()
     HtmlChangeBatch batch(document.get(), u"Link");
     if (m_selectionKind == 0 && m_selectionRange->MoveToElementText(links.front().element)) {
         m_view->Selection().SelectText(*m_selectionRange);
-        GetRangeOffsets(start, end, m_selectionRange.get());
+        noted = NoteOffsets(m_selectionRange.get());
     }
     // Last first: a link inside another goes before the outer one rewrites its content.
     for (auto link = links.rbegin(); link != links.rend(); ++link) {
@@ -125,7 +123,7 @@ void HtmlEditor::RemoveLinksInSelection()
         ApplyLink(*link);
         link->element.reset();
     }
-    SelectCharacterRange(start, end, nullptr, false);
+    SelectOffsets(noted);
 }
 
 void HtmlEditor::InsertDefinitionAfterTerm()

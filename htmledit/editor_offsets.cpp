@@ -19,21 +19,19 @@ int HtmlEditor::GetRangeTextLength(HtmlTextRange* range)
     return GetTextLength(range);
 }
 
-void HtmlEditor::GetRangeOffsets(int& start, int& end, HtmlTextRange* range)
+TextOffsets HtmlEditor::NoteOffsets(HtmlTextRange* range)
 {
-    start = 0;
-    end = 0;
     HtmlTextRangePtr own;
     if (range == nullptr) {
         if (!GetHtmlDocument())
-            return;
+            return {};
         own = m_view->Selection().CreateRange();
         range = own.get();
     }
-    GetCharacterOffsets(range, start, end);
+    return NoteTextOffsets(range);
 }
 
-void HtmlEditor::SelectCharacterRange(int start, int end, HtmlTextRange* range, bool nudge)
+void HtmlEditor::SelectOffsets(TextOffsets offsets, HtmlTextRange* range, bool nudge)
 {
     HtmlTextRangePtr own;
     if (range == nullptr) {
@@ -46,10 +44,22 @@ void HtmlEditor::SelectCharacterRange(int start, int end, HtmlTextRange* range, 
     }
     if (range == nullptr)
         return;
-    MoveRangeToCharacters(*range, start, end);
+    MoveRangeToTextOffsets(*range, offsets);
     SelectRange(*range);
     if (nudge)
         NudgeCaret(*range);
+}
+
+void HtmlEditor::GetRangeOffsets(int& start, int& end, HtmlTextRange* range)
+{
+    const TextOffsets offsets = NoteOffsets(range);
+    start = static_cast<int>(offsets.start);
+    end = static_cast<int>(offsets.end);
+}
+
+void HtmlEditor::SelectCharacterRange(int start, int end, HtmlTextRange* range, bool nudge)
+{
+    SelectOffsets({start, end}, range, nudge);
 }
 
 void HtmlEditor::MoveRangeBy(int kind, int count, HtmlTextRange* range)
@@ -128,7 +138,7 @@ bool HtmlEditor::IsWordCharBefore(HtmlTextRange* range)
 
 void HtmlEditor::RestoreEditorPosition(const int& showCaret, const int& line, const int& zoom)
 {
-    SelectCharacterRange(0, 0, nullptr, false);
+    SelectOffsets({});
     if (showCaret == 1) {
         HtmlLayoutBox caret;
         m_view->CaretLine(caret);
@@ -160,10 +170,8 @@ bool HtmlEditor::FindTextFrom(const std::u16string& text, bool matchCase, bool w
 {
     if (text.empty() || !GetHtmlDocument())
         return false;
-    if (setOrigin) {
-        int end = 0;
-        GetRangeOffsets(m_searchOrigin, end, nullptr);
-    }
+    if (setOrigin)
+        m_searchOrigin = static_cast<int>(NoteOffsets(nullptr).start);
     if (!m_selectionRange)
         RefreshSelectionInText();
     if (!m_selectionRange)

@@ -104,14 +104,39 @@ void HtmlEditor::CheckTypedWords(const int& offset)
     for (STR_WORD_ITEM& word : words) {
         const std::intptr_t answer =
             m_sendToParent ? m_sendToParent(WordUnknownMessage(), reinterpret_cast<std::uintptr_t>(&word), -1) : 0;
-        if (answer == 1)
-            m_host.PostMessage(MarkWordMessage(), static_cast<std::uintptr_t>(word.startPosition), word.endPosition);
+        if (answer != 1 || !word.start || !word.end)
+            continue;
+        // Keys already queued are handled before the posted message: the word's places go
+        // with it, not its markup positions, which those keys may shift.
+        PendingWordMark pending{word.word, HtmlMarkupPointer::Create(), HtmlMarkupPointer::Create()};
+        pending.start->SetGravity(HtmlGravity::Right);
+        pending.end->SetGravity(HtmlGravity::Left);
+        if (!pending.start->MoveToPointer(*word.start) || !pending.end->MoveToPointer(*word.end))
+            continue;
+        const std::uintptr_t ticket = m_nextWordMarkTicket++;
+        m_pendingWordMarks.emplace(ticket, std::move(pending));
+        m_host.PostMessage(MarkWordMessage(), ticket, -1);
     }
 }
 
-std::intptr_t HtmlEditor::OnMarkWord(std::uintptr_t start, std::intptr_t end)
+std::intptr_t HtmlEditor::OnMarkWord(std::uintptr_t ticket, std::intptr_t lParam)
 {
-    MarkWordAt(static_cast<int>(start), static_cast<int>(end), false, SelectLeaveAlone);
+    const auto found = m_pendingWordMarks.find(ticket);
+    if (lParam != -1 || found == m_pendingWordMarks.end())
+        return 1;
+    const PendingWordMark pending = std::move(found->second);
+    m_pendingWordMarks.erase(found);
+    if (!m_markupServices || !m_highlightServices || m_displayServices == nullptr)
+        return 1;
+    // Only the word itself is marked: where an edit went into it, or took it away, nothing is.
+    const HtmlTextRangePtr word = HtmlTextRange::Create(m_markupContainer);
+    if (!word || !word->MoveToPointers(*pending.start, *pending.end) || word->Text() != pending.word)
+        return 1;
+    const HtmlHighlightSegmentPtr segment = m_highlightRendering.AddSegment(*pending.start, *pending.end);
+    if (!segment)
+        return 1;
+    m_highlightSegments.push_back(segment);
+    m_host.Invalidate();
     return 1;
 }
 

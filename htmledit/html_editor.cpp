@@ -244,6 +244,8 @@ void HtmlEditor::ReleaseDocumentServices()
     m_displayServices = nullptr;
     m_highlightServices.reset();
     m_highlightStyle.reset();
+    // Words waiting for a mark belong to the document that goes.
+    m_pendingWordMarks.clear();
 }
 
 void HtmlEditor::AcquireEditServices()

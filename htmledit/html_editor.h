@@ -15,6 +15,7 @@
 #pragma once
 
 #include "htmledit/display_caret.h"
+#include "htmledit/editor_line_tools.h"
 #include "htmledit/html_format.h"
 #include "htmledit/list_styles.h"
 #include "htmledit/paragraph_format.h"
@@ -492,6 +493,9 @@ public:
     // ---- Format records, formatting tokens and font sizes (editor_format_records.cpp) ----
     void RefreshFormatState(HtmlTextRange* range);
     void GetFontSizeAt(HtmlTextRange* range, int& size, const HtmlElementPtr& element);
+    // Whether the range's text shows the HTML size already: read at its start, and set by every
+    // element within it that sets a size.
+    bool ShowsFontSize(const HtmlTextRange& range, int level);
     // Without force, a caret reads the cached state.
     void ReadRangeFormat(HtmlTextRange* range, STR_HTML_FORMAT& format, bool force);
     // One undo step; only while editing.
@@ -509,6 +513,12 @@ public:
 
     // ---- Offsets, selection helpers and search (editor_offsets.cpp) ----
     int GetRangeTextLength(HtmlTextRange* range);
+    // The range's ends (the selection's when null) as offsets, and the selection put back on
+    // offsets, in the one unit of TextOffsets: the road of every place the editor notes as a
+    // number and selects again after a change. GetRangeOffsets and SelectCharacterRange are
+    // the same in int.
+    TextOffsets NoteOffsets(HtmlTextRange* range);
+    void SelectOffsets(TextOffsets offsets, HtmlTextRange* range = nullptr, bool nudge = false);
     void GetRangeOffsets(int& start, int& end, HtmlTextRange* range);
     void SelectCharacterRange(int start, int end, HtmlTextRange* range, bool nudge);
     // Kinds of MoveRangeBy: to the document's start or end first (others move from where it is).
@@ -758,8 +768,8 @@ public:
     // ---- Words, spelling marks and highlights (editor_words.cpp) ----
     // The registered messages of the word check: "uiWordUnknown" (sent to the parent, wParam
     // the address of an htmledit::STR_WORD_ITEM, lParam -1, answer 1 for an unknown word),
-    // "uiMarkWord" (posted to the editor's window with the word's two markup positions) and
-    // "uiUnmarkWord" (registered only).
+    // "uiMarkWord" (posted to the editor's window with the ticket of a word waiting for its
+    // mark in wParam and -1 in lParam) and "uiUnmarkWord" (registered only).
     static unsigned WordUnknownMessage();
     static unsigned MarkWordMessage();
     static unsigned UnmarkWordMessage();
@@ -769,9 +779,12 @@ public:
     void TrimRangeToWord(HtmlTextRange* range, std::u16string_view separators = htmledit::kEditorWordSeparators);
     void CollectWordsInRange(std::vector<htmledit::STR_WORD_ITEM>& words, HtmlTextRange* range);
     // Asks the parent about every word of the line at the caret (moved by offset characters
-    // first) and posts "uiMarkWord" for each unknown one.
+    // first) and posts "uiMarkWord" for each unknown one. The word's places wait with the
+    // editor, as live places that follow the edits made before the message is handled.
     void CheckTypedWords(const int& offset);
-    std::intptr_t OnMarkWord(std::uintptr_t start, std::intptr_t end);
+    // Marks the word of the ticket (wParam; lParam -1) when its places still hold the word;
+    // else, or for a ticket not waiting, marks nothing. Returns 1.
+    std::intptr_t OnMarkWord(std::uintptr_t ticket, std::intptr_t lParam);
     void MarkWordAt(const int& start, const int& end, const bool& unmark, const int& mode);
     void MarkSelectedWord(const bool& unmark, const int& mode);
     void RemoveAllHighlightSegments();
@@ -794,6 +807,15 @@ public:
     // The spelling marks, one segment each, painted by the rendering services in the highlight
     // style; their ends are live places.
     std::vector<HtmlHighlightSegmentPtr> m_highlightSegments;
+    // Unknown words posted for marking and not marked yet, by ticket: the word and its places,
+    // which follow the edits (text put at the word's edges stays outside them).
+    struct PendingWordMark {
+        std::u16string word;
+        HtmlMarkupPointerPtr start;
+        HtmlMarkupPointerPtr end;
+    };
+    std::map<std::uintptr_t, PendingWordMark> m_pendingWordMarks;
+    std::uintptr_t m_nextWordMarkTicket = 1;
     HtmlHighlightRenderingServices m_highlightRendering;
     // SendMessage to the parent window; without a parent no word is unknown.
     std::function<std::intptr_t(unsigned message, std::uintptr_t wParam, std::intptr_t lParam)> m_sendToParent;

@@ -5,29 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-// The offset a range's end reaches by count steps of a character on from the offset, a
-// character beyond the BMP being one step.
-long StepOn(const std::vector<HtmlRenderedUnit>& units, long at, long count)
-{
-    const long size = static_cast<long>(units.size());
-    // Each step takes at least one unit until the end: enough steps for the units left reach it.
-    if (count > 0 && count >= size - at)
-        return size;
-    for (long moved = 0; moved != count; ++moved) {
-        long next = std::min(size, at + 1);
-        if (SplitsSurrogatePair(units, next))
-            ++next;
-        if (next == at)
-            break;
-        at = next;
-    }
-    return at;
-}
-
-} // namespace
-
 std::optional<KeptCharacterRange::Edge> KeptCharacterRange::EdgeOf(const HtmlDocumentPtr& document,
                                                                    const HtmlRenderedUnit& unit, bool after)
 {
@@ -77,55 +54,30 @@ bool KeptCharacterRange::PositionNow(const Edge& edge, long& position)
     return true;
 }
 
-KeptCharacterRange::KeptCharacterRange(const HtmlDocumentPtr& document, int first, int last) : document_(document)
+KeptCharacterRange::KeptCharacterRange(const HtmlDocumentPtr& document, TextOffsets offsets) : document_(document)
 {
     const HtmlElementPtr body = document ? document->Body() : nullptr;
-    // A move of one character from a place between plain characters is a step inside the text
-    // of its own, not a place worked out from the rendered text: those are left to the moves.
-    if (!body || first == 1 || last - first == 1)
+    if (!body)
         return;
     const auto kept = RenderedUnitsKept(body);
     const auto& units = *kept;
     const long size = static_cast<long>(units.size());
     if (size == 0)
         return;
-    // The start goes to the document's start (before the first unit), then on by `first`
-    // characters: before the unit reached, or after the last one.
-    const HtmlRenderedUnit* startUnit = &units.front();
-    bool startAfter = false;
-    if (first > 0) {
-        long at = StepOn(units, 0, first);
-        if (SplitsSurrogatePair(units, at))
-            ++at;
-        if (at < size) {
-            startUnit = &units[static_cast<size_t>(at)];
-        } else {
-            startUnit = &units.back();
-            startAfter = true;
-        }
-    }
-    start_ = EdgeOf(document, *startUnit, startAfter);
+    // As MoveRangeToTextOffsets puts them: the start before the unit at its offset (after the
+    // last one at the end), the end after the unit before its offset; never between the halves
+    // of a character beyond the BMP.
+    const auto whole = [&units](long at) { return SplitsSurrogatePair(units, at) ? at + 1 : at; };
+    const long first = whole(std::max(0L, offsets.start));
+    start_ = first < size ? EdgeOf(document, units[static_cast<size_t>(first)], false)
+                          : EdgeOf(document, units.back(), true);
     if (!start_)
         return;
-    if (last > first) {
-        // The end goes on from the start's offset: after the unit reached.
-        const long position = startAfter ? startUnit->end : startUnit->start;
-        const long from = static_cast<long>(
-            std::partition_point(units.begin(), units.end(), [position](const HtmlRenderedUnit& unit) {
-                return unit.end <= position;
-            }) -
-            units.begin());
-        long at = StepOn(units, from, last - first);
-        if (at != from) {
-            if (SplitsSurrogatePair(units, at))
-                ++at;
-            if (at <= 0)
-                end_ = EdgeOf(document, units.front(), false);
-            else
-                end_ = EdgeOf(document, units[static_cast<size_t>(std::min(at, size) - 1)], true);
-            if (!end_)
-                return;
-        }
+    if (offsets.end > std::max(0L, offsets.start)) {
+        const long last = std::min(whole(offsets.end), size);
+        end_ = EdgeOf(document, units[static_cast<size_t>(last - 1)], true);
+        if (!end_)
+            return;
     }
     kept_ = true;
 }

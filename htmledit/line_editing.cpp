@@ -288,8 +288,12 @@ bool InsertLineBlock(HtmlTextRange& caret, int place, const std::u16string& html
             caret.Collapse(true);
             return true;
         }
-        const long at = caret.StartOffset() + std::max(count, 0);
-        MoveRangeToCharacters(caret, static_cast<int>(at), static_cast<int>(at));
+        // Else the same from the line's start: count characters on (a character beyond the BMP
+        // one step), as the block's own text counts them.
+        const long at = caret.StartOffset();
+        MoveRangeToTextOffsets(caret, {at, at});
+        if (count > 0)
+            caret.Move(HtmlTextUnit::Character, count);
     }
     return true;
 }
@@ -319,8 +323,7 @@ bool ModifyLastLineMarkup(int change, const std::u16string& html, const std::vec
 {
     if (lines.empty() || !lines.back().element)
         return false;
-    int start = 0, end = 0;
-    GetCharacterOffsets(&range, start, end);
+    const TextOffsets noted = NoteTextOffsets(&range);
     std::u16string outer = GetElementOuterHtml(lines.back().element);
     if (change == MarkupPrepend)
         outer = html + outer;
@@ -329,7 +332,7 @@ bool ModifyLastLineMarkup(int change, const std::u16string& html, const std::vec
     else if (change == MarkupReplace)
         outer = html;
     lines.back().element->PutOuterHtml(outer);
-    MoveRangeToCharacters(range, start + shift, end + shift);
+    MoveRangeToTextOffsets(range, noted.Shifted(shift, shift));
     return true;
 }
 

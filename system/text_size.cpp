@@ -55,6 +55,8 @@ int FontSizeToTextSizeLevel(int size, const std::vector<int>& sizes, bool fromOn
 {
     int level = 3;
     if (sizes.size() == 7) {
+        // A size above the largest entry is the largest level.
+        level = 6;
         for (size_t n = 0; n < 7; ++n) {
             if (size <= sizes[n]) {
                 level = static_cast<int>(n);

@@ -33,8 +33,8 @@ int TextSizeLevelToZoom(short level);
 // The table's entry for the level when the table has exactly 7 entries; else 13 (or 17).
 int GetFontSizeForLevel(int level, const std::vector<int>& sizes);
 int GetFontSizeForLevelOr17(int level, const std::vector<int>& sizes);
-// The level whose table entry is the first one at least as large as the size; 3 for a size
-// above the table or a table without exactly 7 entries (1 more each when counting from 1).
+// The level whose table entry is the first one at least as large as the size; 6 for a size
+// above the table, 3 for a table without exactly 7 entries (1 more each when counting from 1).
 int FontSizeToTextSizeLevel(int size, const std::vector<int>& sizes, bool fromOne);
 
 // "RRGGBB" in upper-case hexadecimal, with "#" in front when asked.

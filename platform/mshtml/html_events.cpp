@@ -273,11 +273,9 @@ bool HtmlEditView::MoveToPoint(HtmlTextRange& range, std::int32_t x, std::int32_
         --column;
         ++index;
     }
-    // A character beyond the BMP takes two columns: the caret goes before it, never between
-    // its halves.
-    if (index > 0 && index < units.size() && IsSurrogateHalf(units[index - 1].text, 0xD800) &&
-        IsSurrogateHalf(units[index].text, 0xDC00))
-        --index;
+    // A column may fall inside what a reader sees as one character (a letter and its marks, the
+    // halves of a character beyond the BMP, an emoji sequence): the caret goes before it.
+    index = ClusterStartAt(*rendered, index);
     auto place = HtmlMarkupPointer::Create();
     bool placed = false;
     if (index < units.size())

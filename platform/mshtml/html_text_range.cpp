@@ -164,13 +164,27 @@ long OutsideCluster(const HtmlRenderedText& rendered, long index, bool forward)
     const auto at = static_cast<int32_t>(std::lower_bound(unitOf.begin(), unitOf.end(), index) - unitOf.begin());
     if (breaks->isBoundary(at))
         return index;
-    int32_t edge = forward ? breaks->following(at) : breaks->preceding(at);
+    int32_t edge = breaks->following(at);
     if (edge == icu::BreakIterator::DONE)
-        edge = forward ? static_cast<int32_t>(text.size()) : 0;
+        edge = static_cast<int32_t>(text.size());
+    // Back from the end of the character rather than from the place: ICU reads a place between
+    // the halves of a pair as the pair's start, and would step back past the whole pair.
+    if (!forward) {
+        edge = breaks->preceding(edge);
+        if (edge == icu::BreakIterator::DONE)
+            edge = 0;
+    }
     return unitOf[static_cast<size_t>(edge)];
 }
 
 } // namespace
+
+size_t ClusterStartAt(const HtmlRenderedText& rendered, size_t index)
+{
+    if (index >= rendered.units.size())
+        return index;
+    return static_cast<size_t>(OutsideCluster(rendered, static_cast<long>(index), false));
+}
 
 size_t GraphemeEdge(std::u16string_view text, size_t at, bool forward)
 {
@@ -857,6 +871,18 @@ long HtmlTextRange::StartOffset() const
 long HtmlTextRange::EndOffset() const
 {
     return OffsetOf(*end_);
+}
+
+bool HtmlTextRange::MoveToOffsets(long start, long end)
+{
+    if (!document_->Body())
+        return false;
+    start = std::max(0L, start);
+    if (!MoveToOffset(*start_, start, true))
+        return false;
+    if (end <= start || !MoveToOffset(*end_, end, false) || end_->IsLeftOf(*start_))
+        end_->MoveToPointer(*start_);
+    return true;
 }
 
 namespace {

@@ -114,6 +114,9 @@ bool RangeOverlapsElement(const HtmlTextRange& range, const HtmlElementPtr& elem
 // falls in. The text needs to reach back to a line break or its start, where the rules start
 // anew.
 size_t GraphemeEdge(std::u16string_view text, size_t at, bool forward);
+// The unit index of the rendered text itself when it is a boundary of user-perceived characters,
+// else the start of the character it falls in: where a place worked out by columns goes.
+size_t ClusterStartAt(const HtmlRenderedText& rendered, size_t index);
 // Whether the unit's text is a character that no user-perceived character goes on across:
 // below the combining marks (not a soft hyphen), or a line break.
 inline bool IsPlainClusterUnit(const HtmlUnitText& unit)
@@ -155,9 +158,15 @@ public:
     // character: to deleting and pasting it is a caret.
     bool HoldsTagsOnly() const { return !IsEmpty() && StartOffset() == EndOffset(); }
 
-    // Rendered offsets of the ends from the start of the body's text.
+    // Rendered offsets of the ends from the start of the body's text: UTF-16 units as the
+    // document holds them (a character beyond the BMP two), a line break and an image one each.
     long StartOffset() const;
     long EndOffset() const;
+    // The ends back at offsets as StartOffset and EndOffset read them: the start before the unit
+    // at `start` (after the last one at the end), the end after the unit before `end`; an end at
+    // or before the start makes a caret there. An offset between the halves of a character
+    // beyond the BMP means the place after the character. False without a body.
+    bool MoveToOffsets(long start, long end);
     // A caret between lines (in the body itself, as a range collapsed to the body's start is)
     // goes into the text beside it: before the next rendered character, or after the last one
     // at the end; a caret between the halves of a character beyond the BMP goes after it.

@@ -5,8 +5,11 @@
 #include "editor_scenario.h"
 
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
 
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace {
@@ -242,4 +245,53 @@ TEST(CaretBrowsingClusters, ArrowsStepOverWholeCharacters)
     editor.MoveCaret(HtmlEditor::CaretMoveCharacter, 1);
     scenario.Host().keysDown.clear();
     EXPECT_EQ(scenario.SelectionOffsets(), "1-4");
+}
+
+// Page Down and Page Up keep the caret's column on another line, and Home, End, Up and Down go
+// by lines too: wherever the column falls, the caret lands between two characters as ICU's
+// character break rules tell them, never between a letter and its marks or inside an emoji.
+TEST(CaretBrowsingClusters, PageAndLineKeysLandBetweenWholeCharacters)
+{
+    const char16_t* const bodies[] = {
+        u"<DIV>ab</DIV><DIV>c\u0308d</DIV>",
+        u"<DIV>ab</DIV><DIV>e\u0301\u0301</DIV>",
+        u"<DIV>abc</DIV><DIV>\U0001F600\U0001F600</DIV>",
+        u"<DIV>a\u0308b\u0308</DIV><DIV>xyz</DIV>",
+        u"<DIV>xyz</DIV><DIV>\U0001F469\u200D\U0001F467q</DIV>",
+        u"<DIV>abcd</DIV><DIV>\U0001F1E9\U0001F1EAz</DIV>",
+    };
+    const int keys[] = {0x22, 0x21, 0x28, 0x26, 0x23, 0x24};   // Page Down, Page Up, Down, Up, End, Home
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    for (const char16_t* body : bodies) {
+        for (const int key : keys) {
+            for (long start = 0; start < 4; ++start) {
+                SCOPED_TRACE(EditorScenario::Utf8(body) + " key " + std::to_string(key) + " from " +
+                             std::to_string(start));
+                EditorScenario scenario;
+                scenario.Load(body, 0);
+                HtmlEditor& editor = scenario.Editor();
+                editor.m_caretMode = 1;
+                editor.ApplyCaretMode();
+                // The caret after `start` whole characters.
+                const HtmlTextRangePtr place = HtmlTextRange::Create(scenario.Document());
+                place->Collapse(true);
+                place->Move(HtmlTextUnit::Cluster, start);
+                editor.View().Selection().SelectText(*place);
+                EXPECT_TRUE(editor.TranslateCaretKey(key));
+                const HtmlTextRangePtr all = HtmlTextRange::Create(scenario.Document());
+                const HtmlTextRangePtr before = all->Duplicate();
+                const HtmlTextRangePtr caret = editor.View().Selection().CreateRange();
+                ASSERT_TRUE(caret);
+                before->SetEndPoint(u"EndToStart", *caret);
+                const std::u16string text = all->Text();
+                const icu::UnicodeString unicode(text.data(), static_cast<int32_t>(text.size()));
+                breaks->setText(unicode);
+                EXPECT_TRUE(breaks->isBoundary(static_cast<int32_t>(before->Text().size())))
+                    << EditorScenario::Utf8(before->Text());
+            }
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "editor_scenario.h"
 #include "htmledit/font_sizes.h"
+#include "platform/mshtml/html_computed_style.h"
 
 #include <gtest/gtest.h>
 
@@ -145,4 +146,69 @@ TEST(EditorFormatRecords, TokenAtACaretShapesTheTextTypedNext)
     scenario.Select(0, 3);
     editor.ApplyFormattingToken(token);   // viewing: nothing
     EXPECT_EQ(scenario.Body().find(u"<EM>one"), std::u16string::npos);
+}
+
+// Text sized from 8 to 72 points by FONT, SPAN and DIV: its format read and applied back as a
+// token leaves its size as it was, and the size read is the nearest size set around it, the
+// largest HTML size above the table's largest entry (32 points).
+TEST(EditorFormatRecords, ReadThenApplyKeepsEverySize)
+{
+    const struct {
+        const char16_t* body;
+        int level;
+    } rows[] = {
+        {u"<DIV>x<FONT size=7>big</FONT>y</DIV>", 7},
+        {u"<DIV>x<FONT size=1>big</FONT>y</DIV>", 1},
+        {u"<DIV>x<SPAN style=\"font-size:8pt\">big</SPAN>y</DIV>", 2},
+        {u"<DIV>x<SPAN style=\"font-size:24pt\">big</SPAN>y</DIV>", 6},
+        {u"<DIV>x<SPAN style=\"font-size:32pt\">big</SPAN>y</DIV>", 7},
+        {u"<DIV>x<SPAN style=\"font-size:36pt\">big</SPAN>y</DIV>", 7},
+        {u"<DIV>x<SPAN style=\"font-size:48px\">big</SPAN>y</DIV>", 7},
+        {u"<DIV>x<SPAN style=\"font-size:72pt\">big</SPAN>y</DIV>", 7},
+        {u"<DIV>x<FONT style=\"font-size:72pt\">big</FONT>y</DIV>", 7},
+        {u"<DIV>x<FONT size=2><SPAN style=\"font-size:20pt\">big</SPAN></FONT>y</DIV>", 6},
+        {u"<DIV>x<SPAN style=\"font-size:40pt\"><B>big</B></SPAN>y</DIV>", 7},
+        {u"<DIV style=\"font-size:40pt\">xbigy</DIV>", 7},
+        {u"<DIV>xbigy</DIV>", 3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(EditorScenario::Utf8(row.body));
+        EditorScenario scenario;
+        scenario.Load(row.body);
+        HtmlEditor& editor = scenario.Editor();
+        const auto sizeOfText = [&scenario]() {
+            scenario.Select(2, 3);   // the "i" of "big"
+            const HtmlTextRangePtr range = scenario.Editor().View().Selection().CreateRange();
+            return ComputedStyleValue(range->ParentElement(), u"font-size");
+        };
+        const std::u16string sizeBefore = sizeOfText();
+        scenario.Select(1, 4);
+        STR_HTML_FORMAT format;
+        editor.ReadRangeFormat(nullptr, format, false);
+        EXPECT_EQ(format.htmlSize, row.level);
+        scenario.Select(1, 4);
+        editor.ApplyFormattingToken(format);
+        EXPECT_EQ(EditorScenario::Utf8(sizeOfText()), EditorScenario::Utf8(sizeBefore)) << scenario.Dump();
+        int size = 0;
+        scenario.Select(2, 2);
+        editor.GetFontSize(size, true, nullptr);
+        EXPECT_EQ(size, row.level);
+    }
+}
+
+// The converse: a token whose size the selection shows only at its start still sizes the rest.
+TEST(EditorFormatRecords, TokenSizesTheTextThatShowsAnotherSize)
+{
+    EditorScenario scenario;
+    scenario.Load(u"<DIV>xbig<FONT size=7>ger</FONT>y</DIV>");
+    HtmlEditor& editor = scenario.Editor();
+    scenario.Select(1, 7);
+    STR_HTML_FORMAT format;
+    editor.ReadRangeFormat(nullptr, format, false);
+    EXPECT_EQ(format.htmlSize, 3);
+    editor.ApplyFormattingToken(format);
+    int size = 0;
+    scenario.Select(5, 5);   // in "ger"
+    editor.GetFontSize(size, true, nullptr);
+    EXPECT_EQ(size, 3) << scenario.Dump();
 }

@@ -15,7 +15,7 @@ namespace {
 HtmlTextRangePtr At(const HtmlFixture& page, int start, int end = -1)
 {
     HtmlTextRangePtr range = HtmlTextRange::Create(page.Document());
-    MoveRangeToCharacters(*range, start, end < 0 ? start : end);
+    MoveRangeToTextOffsets(*range, {start, end < 0 ? start : end});
     return range;
 }
 
@@ -34,18 +34,38 @@ std::string EditorLineToolsTrace(const HtmlTextRange& range)
 
 } // namespace
 
-TEST(EditorLineTools, CharacterOffsetsRoundTrip)
+TEST(EditorLineTools, TextOffsetsRoundTrip)
 {
     HtmlFixture page(u"<BODY><DIV>0123456789abc</DIV><DIV>next</DIV></BODY>");
     HtmlTextRangePtr range = At(page, 10);
-    int start = -1, end = -1;
-    GetCharacterOffsets(range.get(), start, end);
-    EXPECT_EQ(start, 10);
-    EXPECT_EQ(end, 10);
-    MoveRangeToCharacters(*range, 2, 5);
+    EXPECT_EQ(NoteTextOffsets(range.get()), (TextOffsets{10, 10}));
+    MoveRangeToTextOffsets(*range, {2, 5});
     EXPECT_EQ(range->Text(), u"234");
-    GetCharacterOffsets(nullptr, start, end);
-    EXPECT_EQ(start + end, 0);
+    EXPECT_EQ(NoteTextOffsets(nullptr), (TextOffsets{0, 0}));
+}
+
+TEST(EditorLineTools, TextOffsetsCountCharactersBeyondTheBmpAsTheDocumentHoldsThem)
+{
+    // Each emoji is two units of the noted offsets: a place noted after them comes back there,
+    // not one character further on for each.
+    HtmlFixture page(u"<BODY><DIV>\U0001F600\U0001F600ab<B>c\U0001F469\u200D\U0001F467d</B></DIV><DIV>e</DIV></BODY>");
+    const struct {
+        long start, end;
+        std::u16string text;
+    } cases[] = {{4, 6, u"ab"}, {0, 2, u"\U0001F600"}, {6, 13, u"c\U0001F469\u200D\U0001F467d"},
+                 {7, 9, u"\U0001F469"}, {2, 15, u"\U0001F600abc\U0001F469\u200D\U0001F467d\r\ne"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        HtmlTextRangePtr range = At(page, static_cast<int>(c.start), static_cast<int>(c.end));
+        EXPECT_EQ(range->Text(), c.text);
+        const TextOffsets noted = NoteTextOffsets(range.get());
+        EXPECT_EQ(noted, (TextOffsets{c.start, c.end}));
+        range->Collapse(true);
+        MoveRangeToTextOffsets(*range, noted);
+        EXPECT_EQ(range->Text(), c.text);
+    }
+    // An offset between the halves of a character stands after the whole character.
+    EXPECT_EQ(At(page, 1, 4)->Text(), u"\U0001F600");
 }
 
 TEST(EditorLineTools, WordCharacterBeforeTheCaret)

@@ -16,7 +16,7 @@ public:
     HtmlTextRangePtr Range(int start, int end = -1) const
     {
         HtmlTextRangePtr range = HtmlTextRange::Create(Document());
-        MoveRangeToCharacters(*range, start, end < 0 ? start : end);
+        MoveRangeToTextOffsets(*range, {start, end < 0 ? start : end});
         return range;
     }
     std::vector<STR_HTML_BLOCK> Lines(const HtmlTextRange* range = nullptr) const

@@ -10,7 +10,7 @@ namespace {
 HtmlTextRangePtr Select(const HtmlFixture& page, int start, int end)
 {
     HtmlTextRangePtr range = HtmlTextRange::Create(page.Document());
-    MoveRangeToCharacters(*range, start, end);
+    MoveRangeToTextOffsets(*range, {start, end});
     return range;
 }
 

@@ -52,7 +52,7 @@ TEST(TextSize, FontSizeToLevel)
     {
         int size;
         int level;
-    } cases[] = {{1, 0}, {7, 0}, {8, 1}, {9, 1}, {10, 2}, {13, 3}, {14, 4}, {24, 5}, {35, 6}, {36, 3}};
+    } cases[] = {{1, 0}, {7, 0}, {8, 1}, {9, 1}, {10, 2}, {13, 3}, {14, 4}, {24, 5}, {35, 6}, {36, 6}, {72, 6}};
     for (const auto& c : cases) {
         EXPECT_EQ(FontSizeToTextSizeLevel(c.size, kAppSizes, false), c.level) << c.size;
         EXPECT_EQ(FontSizeToTextSizeLevel(c.size, kAppSizes, true), c.level + 1) << c.size;
