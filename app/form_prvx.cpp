@@ -27,6 +27,8 @@
 #include "controls/window_pos_batch.h"
 #include "engine/settled_files.h"
 #include "text/native_path.h"
+#include "engine/app_lifecycle.h"
+#include "platform/win_error.h"
 #include "engine/error_log.h"
 #include "engine/prvx_app.h"
 #include "engine/scan_driver.h"
@@ -1030,8 +1032,9 @@ void FormPrvx::SaveDialogState()
     // A data folder removed while the program ran is made again for what the end writes; a
     // list that cannot be written is named in the end's box (SaveListsAtExit).
     theApp.MakeDataFolder();
+    SetLastError(ERROR_SUCCESS);
     if (!SaveCheckedFolders())
-        theApp.m_UnsavedAtEnd.push_back(GetFileNameFromPath(theApp.m_strCheckedFile, true));
+        theApp.m_UnsavedAtEnd.push_back(UnsavedAtEndLine(theApp.m_strCheckedFile, GetLastError()));
     const CAppSettings& settings = theApp.m_Settings;
     WriteSettingNumber(settings, kSectionSettings, u"Method", theApp.m_nMethod);
     WriteSettingNumber(settings, kSectionSettings, u"CrossFoldersComparison", theApp.m_bCrossFoldersComparison);
