@@ -159,8 +159,17 @@ FormPrvx::FormPrvx(QWidget* parent) : QDialog(parent)
         return OpenFormPrompt(duplicate, this, answer);
     };
     // What the opening of the store (and each later listing of a folder) finds that a step cut
-    // short left under a private name, and puts right, is named in the error log.
-    TellSettledFilesInErrorLog([] { return theApp.m_strErrorsFile; });
+    // short left under a private name, and puts right, is named in the error log, and where the
+    // file is now in the status line (the settling may run on any thread).
+    TellSettledFilesInErrorLog([] { return theApp.m_strErrorsFile; }, {}, [this](const std::u16string& summary) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, summary] {
+                if (m_statusBar != nullptr)
+                    m_statusBar->SetPaneText(0, ShownTextInLine(summary));
+            },
+            Qt::QueuedConnection);
+    });
     m_bSetUp = InitDialog();
     if (m_bSetUp) {
         OnUpdateFiltersList();    // the filters start-up loaded
