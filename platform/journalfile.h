@@ -143,7 +143,7 @@ private:
     void Sync();
     void ReloadAll(const FileStamp& file, const FileStamp& journal);
     void ReadJournalTail(off_t size);
-    bool KeepDamagedJournal();
+    [[nodiscard]] bool KeepDamagedJournal();
     long ChangeLocked(FunctionRef<long(const CJournaledDocument&, std::string& change)> decide,
                       const FunctionRef<void(CJournaledDocument&)>* apply);
     [[nodiscard]] bool CompactLocked();
