@@ -10,6 +10,7 @@
 #include "engine/toolbars.h"
 #include "platform/file_operations.h"
 #include "text/native_path.h"
+#include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/storecom/storecom.h"
 #include "platform/storecom/storestate.h"
@@ -135,8 +136,15 @@ void TellLinesLeftOut(CPrvxApp& app, std::vector<STR_KEPT_COPY> kept, const std:
 // it was is kept before anything writes it again.
 void TellSettingsLinesLeftOut(CPrvxApp& app)
 {
-    if (app.m_Settings.m_mode == 1)
+    if (app.m_Settings.m_mode == 1) {
+        // The settings' INI file, alike.
+        const std::u16string& ini = app.m_Settings.m_iniPath;
+        const std::vector<std::u16string> lines = ProfileLinesNotRead(ini.c_str());
+        const std::u16string kept = lines.empty() ? std::u16string() : KeepProfileFileWithLinesNotRead(ini.c_str());
+        TellLinesLeftOut(app, TakeProfileKeptCopies(ini.c_str()), lines, kept, kSettingsLinesLeftOutText,
+                         kSettingsFileKeptAs, kSettingsFileNotKept, kSettingsLinesDetails + ini);
         return;
+    }
     const HKEY hive = app.m_Settings.m_allUsers == 1 ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
     const std::vector<std::u16string> lines = RegistryLinesNotRead(hive);
     const std::u16string kept = lines.empty() ? std::u16string() : KeepRegistryHiveWithLinesNotRead(hive);

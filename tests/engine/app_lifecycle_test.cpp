@@ -10,11 +10,13 @@
 #include "support/scratch_folder.h"
 #include "system/setting_access.h"
 #include "system/settings_keys.h"
+#include "platform/profile.h"
 #include "platform/registry.h"
 #include "support/file_text.h"
 #include "support/scratchroot.h"
 #include "support/own_mounts.h"
 #include "platform/utf8names.h"
+#include "text/native_path.h"
 #include "platform/win_error.h"
 #include "platform/win_messages.h"
 
@@ -567,6 +569,42 @@ TEST_F(ListsTest, ADamagedSettingsLineIsNamedOnceAndTheSettingsFileKept)
     LoadSettingsAndLists(theApp);
     EXPECT_TRUE(again.boxes.empty());
     EXPECT_FALSE(std::filesystem::exists(hive + ".002"));
+}
+
+// The same for the settings kept in a configuration file ("PRVX.ini"): a line that is not whole
+// UTF-8 is named once at start-up, the file as it was is kept before anything writes it again, and
+// the other settings read as they were.
+TEST_F(ListsTest, ADamagedLineOfTheSettingsIniFileIsNamedOnceAndTheFileKept)
+{
+    m_scratch.Write("program/PRVX.cfg", "[Settings]\r\nPortableMode=1\r\n");
+    theApp.ReadBootstrapValues(true);
+    theApp.InitDataPaths();
+    ASSERT_EQ(theApp.m_Settings.m_mode, 1);
+    const std::string ini = ToNativePath(theApp.m_Settings.m_iniPath);
+    std::filesystem::create_directories(std::filesystem::path(ini).parent_path());
+    const std::string text = "[Settings]\r\nLastFolder=Entw\xFCrfe\r\nTrimTextLeading=1\r\n";
+    WriteFile(ini, text);
+    InfoBoxRecorder boxes;
+    LoadSettingsAndLists(theApp);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const std::u16string& told = boxes.boxes[0].Text;
+    EXPECT_EQ(told.rfind(std::u16string(kSettingsLinesLeftOutText) + u"\r\nLastFolder=Entw", 0), 0u);
+    const std::u16string keptAs = std::u16string(kSettingsFileKeptAs) + u"PRVX.ini.001.";
+    ASSERT_GE(told.size(), keptAs.size());
+    EXPECT_EQ(told.substr(told.size() - keptAs.size()), keptAs);
+    EXPECT_EQ(ReadFile(ini + ".001"), text);
+    EXPECT_EQ(ReadSettingText(theApp.m_Settings, u"Settings", u"TrimTextLeading"), u"1");
+    EXPECT_EQ(ReadSettingText(theApp.m_Settings, u"Settings", u"LastFolder").find(u'\uFFFD'), std::u16string::npos);
+    // A write of another setting, and the file written whole: the kept file stays, nothing is
+    // named at the next start.
+    theApp.m_Settings.SetInt(u"Settings", u"WindowLeft", 5);
+    ASSERT_TRUE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, theApp.m_Settings.m_iniPath.c_str()));
+    EXPECT_EQ(ReadFile(ini + ".001"), text);
+    EXPECT_EQ(ReadSettingText(theApp.m_Settings, u"Settings", u"TrimTextLeading"), u"1");
+    InfoBoxRecorder again;
+    LoadSettingsAndLists(theApp);
+    EXPECT_TRUE(again.boxes.empty());
+    EXPECT_FALSE(std::filesystem::exists(ini + ".002"));
 }
 
 TEST_F(ListsTest, SettingsThatCannotBeReadAreReportedAndKept)
