@@ -202,6 +202,21 @@ std::vector<std::u16string> JournalLinesNotRead(std::string_view text)
     return lines;
 }
 
+std::vector<STR_KEPT_COPY> TakeKeptJournalCopies(const std::string& file)
+{
+    std::vector<STR_KEPT_COPY> kept;
+    const std::string journal = file + ".journal";
+    const std::string folder = file.substr(0, file.rfind('/') + 1);
+    for (std::string& name : TakeKeptCopyNotes(journal)) {
+        std::string text;
+        std::vector<std::u16string> lines;
+        if (ReadRegularFile(folder + name, text))
+            lines = JournalLinesNotRead(text);
+        kept.push_back(STR_KEPT_COPY{journal, std::move(name), std::move(lines)});
+    }
+    return kept;
+}
+
 void SetJournalCompactThreshold(std::size_t bytes)
 {
     g_compactThreshold = bytes;

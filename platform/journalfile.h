@@ -28,6 +28,7 @@
 #include <sys/types.h>
 
 #include "platform/function_ref.h"
+#include "platform/kept_copies.h"
 
 // A change line made of fields: tab-separated, with backslash, tab, CR and LF escaped.
 std::string JoinChangeFields(const std::vector<std::string_view>& fields);
@@ -42,6 +43,11 @@ std::size_t SplitChangeFields(std::string_view change, std::string* fields, std:
 // changed byte, bytes cut out, a write cut short), as the user is told of them. What follows the
 // last line end is a line still being written and is no such line.
 std::vector<std::u16string> JournalLinesNotRead(std::string_view text);
+
+// The copies of a journaled file's journal kept for its damaged lines before a fold removed it,
+// by this process or any other, that were not named yet (kept_copies.h), each with those lines;
+// they count as named afterwards.
+std::vector<STR_KEPT_COPY> TakeKeptJournalCopies(const std::string& file);
 
 // The journal size above which a change folds a journal into its file (or the file's size, when
 // that is larger), for every journaled file of the process (1 MiB unless changed; tests make it

@@ -319,13 +319,7 @@ std::vector<STR_KEPT_COPY> TakeProfileKeptCopies(const char16_t* fileName)
         kept.push_back(STR_KEPT_COPY{path, std::move(name), copy.LinesLeftOut()});
     }
     // A journal kept for its damaged lines before a fold removed it.
-    const std::string journal = path + ".journal";
-    for (std::string& name : TakeKeptCopyNotes(journal)) {
-        std::string text;
-        std::vector<std::u16string> lines;
-        if (ReadRegularFile(folder + name, text))
-            lines = JournalLinesNotRead(text);
-        kept.push_back(STR_KEPT_COPY{journal, std::move(name), std::move(lines)});
-    }
+    for (STR_KEPT_COPY& copy : TakeKeptJournalCopies(path))
+        kept.push_back(std::move(copy));
     return kept;
 }

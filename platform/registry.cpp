@@ -378,14 +378,8 @@ std::vector<STR_KEPT_COPY> TakeRegistryKeptCopies(HKEY hive)
         kept.push_back(STR_KEPT_COPY{file, std::move(name), copy.LinesLeftOut()});
     }
     // A journal kept for its damaged lines before a fold removed it.
-    const std::string journal = file + ".journal";
-    for (std::string& name : TakeKeptCopyNotes(journal)) {
-        std::string text;
-        std::vector<std::u16string> lines;
-        if (ReadRegularFile(folder + name, text))
-            lines = JournalLinesNotRead(text);
-        kept.push_back(STR_KEPT_COPY{journal, std::move(name), std::move(lines)});
-    }
+    for (STR_KEPT_COPY& copy : TakeKeptJournalCopies(file))
+        kept.push_back(std::move(copy));
     return kept;
 }
 
