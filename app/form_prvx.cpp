@@ -27,6 +27,8 @@
 #include "controls/window_pos_batch.h"
 #include "engine/settled_files.h"
 #include "text/native_path.h"
+#include "engine/app_lifecycle.h"
+#include "platform/win_error.h"
 #include "engine/error_log.h"
 #include "engine/prvx_app.h"
 #include "engine/scan_driver.h"
@@ -158,8 +160,17 @@ FormPrvx::FormPrvx(QWidget* parent) : QDialog(parent)
         return OpenFormPrompt(duplicate, this, answer);
     };
     // What the opening of the store (and each later listing of a folder) finds that a step cut
-    // short left under a private name, and puts right, is named in the error log.
-    TellSettledFilesInErrorLog([] { return theApp.m_strErrorsFile; });
+    // short left under a private name, and puts right, is named in the error log, and where the
+    // file is now in the status line (the settling may run on any thread).
+    TellSettledFilesInErrorLog([] { return theApp.m_strErrorsFile; }, {}, [this](const std::u16string& summary) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, summary] {
+                if (m_statusBar != nullptr)
+                    m_statusBar->SetPaneText(0, ShownTextInLine(summary));
+            },
+            Qt::QueuedConnection);
+    });
     m_bSetUp = InitDialog();
     if (m_bSetUp) {
         OnUpdateFiltersList();    // the filters start-up loaded
@@ -1034,8 +1045,9 @@ void FormPrvx::SaveDialogState()
     // A data folder removed while the program ran is made again for what the end writes; a
     // list that cannot be written is named in the end's box (SaveListsAtExit).
     theApp.MakeDataFolder();
+    SetLastError(ERROR_SUCCESS);
     if (!SaveCheckedFolders())
-        theApp.m_UnsavedAtEnd.push_back(GetFileNameFromPath(theApp.m_strCheckedFile, true));
+        theApp.m_UnsavedAtEnd.push_back(UnsavedAtEndLine(theApp.m_strCheckedFile, GetLastError()));
     const CAppSettings& settings = theApp.m_Settings;
     WriteSettingNumber(settings, kSectionSettings, u"Method", theApp.m_nMethod);
     WriteSettingNumber(settings, kSectionSettings, u"CrossFoldersComparison", theApp.m_bCrossFoldersComparison);

@@ -1,4 +1,6 @@
 #include "engine/app_lifecycle.h"
+#include "platform/win_error.h"
+#include "platform/win_messages.h"
 #include "platform/replacement_file.h"
 
 #include "engine/filters.h"
@@ -8,6 +10,7 @@
 #include "engine/toolbars.h"
 #include "platform/file_operations.h"
 #include "text/native_path.h"
+#include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/storecom/storecom.h"
 #include "platform/storecom/storestate.h"
@@ -133,8 +136,15 @@ void TellLinesLeftOut(CPrvxApp& app, std::vector<STR_KEPT_COPY> kept, const std:
 // it was is kept before anything writes it again.
 void TellSettingsLinesLeftOut(CPrvxApp& app)
 {
-    if (app.m_Settings.m_mode == 1)
+    if (app.m_Settings.m_mode == 1) {
+        // The settings' INI file, alike.
+        const std::u16string& ini = app.m_Settings.m_iniPath;
+        const std::vector<std::u16string> lines = ProfileLinesNotRead(ini.c_str());
+        const std::u16string kept = lines.empty() ? std::u16string() : KeepProfileFileWithLinesNotRead(ini.c_str());
+        TellLinesLeftOut(app, TakeProfileKeptCopies(ini.c_str()), lines, kept, kSettingsLinesLeftOutText,
+                         kSettingsFileKeptAs, kSettingsFileNotKept, kSettingsLinesDetails + ini);
         return;
+    }
     const HKEY hive = app.m_Settings.m_allUsers == 1 ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
     const std::vector<std::u16string> lines = RegistryLinesNotRead(hive);
     const std::u16string kept = lines.empty() ? std::u16string() : KeepRegistryHiveWithLinesNotRead(hive);
@@ -321,15 +331,30 @@ bool ReplaceFiltersFile(const std::u16string& path, const std::vector<STR_FILTER
     // The writer adds to an existing file, so the new list goes into a file of its own first.
     const std::u16string fresh = path + u".new";
     RemoveFileQuietly(fresh);
-    if (!SaveFilters(fresh, filters)) {
+    // The error told is the failed step's, not the tidying's after it.
+    const auto failed = [&fresh] {
+        const uint32_t error = GetLastError();
         RemoveFileQuietly(fresh);
+        SetLastError(error);
         return false;
-    }
+    };
+    SetLastError(ERROR_SUCCESS);
+    if (!SaveFilters(fresh, filters))
+        return failed();
     if (!ReplaceFileWith(ToNativePath(fresh), ToNativePath(path))) {
-        RemoveFileQuietly(fresh);
-        return false;
+        SetLastErrorFromErrno();
+        return failed();
     }
     return true;
+}
+
+std::u16string UnsavedAtEndLine(const std::u16string& path, uint32_t error)
+{
+    std::u16string line = GetFileNameFromPath(path, true);
+    const std::u16string text = error == ERROR_SUCCESS ? std::u16string() : SystemErrorMessage(error);
+    if (!text.empty())
+        line += u": " + text;
+    return line;
 }
 
 bool SaveListsAtExit(CPrvxApp& app)
@@ -337,27 +362,32 @@ bool SaveListsAtExit(CPrvxApp& app)
     app.MakeDataFolder();
     std::vector<std::u16string> unsaved = std::move(app.m_UnsavedAtEnd);
     app.m_UnsavedAtEnd.clear();
+    // Each file is named with the error of its own write.
     const auto note = [&unsaved](bool saved, const std::u16string& path) {
         if (!saved)
-            unsaved.push_back(GetFileNameFromPath(path, true));
+            unsaved.push_back(UnsavedAtEndLine(path, GetLastError()));
     };
     // Each list is merged with what another writer changed since start-up read it.
     const auto written = [](SharedListWrite outcome) { return outcome != SharedListWrite::Failed; };
-    note(written(WriteSharedList(
+    const auto clear = [] {
+        SetLastError(ERROR_SUCCESS);
+        return true;
+    };
+    note(clear() && written(WriteSharedList(
              app.m_FiltersRead, app.m_strFiltersFile, app.m_Filters,
              [](const std::u16string& path, std::vector<STR_FILTER_ITEM>& filters) {
                  return LoadFilters(path, filters, false);
              },
              ReplaceFiltersFile, SameFilter, app.m_strErrorsFile)),
          app.m_strFiltersFile);
-    note(written(WriteSharedList(app.m_ScanHistoryRead, app.m_strLogFile, app.m_ScanHistory, LoadScanHistory,
+    note(clear() && written(WriteSharedList(app.m_ScanHistoryRead, app.m_strLogFile, app.m_ScanHistory, LoadScanHistory,
                                  SaveScanHistory, SameScanSummary, app.m_strErrorsFile)),
          app.m_strLogFile);
-    if (!app.SaveNameLists()) {
-        note(false, app.m_strHeadersFile);
-        note(false, app.m_strAttachmentsFile);
-    }
-    note(written(WriteSharedList(
+    std::vector<std::pair<std::u16string, uint32_t>> namesUnsaved;
+    if (clear() && !app.SaveNameLists(&namesUnsaved))
+        for (const auto& [path, error] : namesUnsaved)
+            unsaved.push_back(UnsavedAtEndLine(path, error));
+    note(clear() && written(WriteSharedList(
              app.m_OriginalsFoldersRead, app.m_strFoldersFile, app.m_OriginalsFolders, LoadOriginalsFolders,
              SaveOriginalsFolders,
              [](const STR_TREE_ITEM& one, const STR_TREE_ITEM& other) {

@@ -128,21 +128,25 @@ void LoadSettingsAndLists(CPrvxApp& app);
 bool ApplyProcessPriority(const CPrvxApp& app);
 
 // Shown at the end when data files could not be written (a full disk, a data folder that cannot
-// be written): the names of the files follow.
+// be written): the names of the files follow, each with the system's error that refused it.
 inline constexpr char16_t kUnsavedAtEndText[] =
     u"Some of this session's changes could not be saved in the program's data folder, and are lost:";
 inline constexpr char16_t kUnsavedAtEndDetails[] =
-    u"The disk of the data folder may be full, or the folder cannot be written. The files that could not be "
-    u"written keep what they held before. The data folder: ";
+    u"The files that could not be written keep what they held before. The data folder: ";
+
+// The line of the end's box for a file that could not be written: its name, and the text of the
+// system's error that refused the write (the thread's last error after it; none for 0).
+std::u16string UnsavedAtEndLine(const std::u16string& path, uint32_t error);
 
 // Writes the filters, the scan history, both name lists and the originals folders, into the data
 // folder (made again when it was removed meanwhile). The filters are written to a new file that
-// replaces "Filters.xml" only when it was written whole. When a file, or one named in
-// app.m_UnsavedAtEnd, could not be written, a box names them; false then.
+// replaces "Filters.xml" only when it was written whole. When a file could not be written, or
+// app.m_UnsavedAtEnd holds lines (UnsavedAtEndLine), a box names each file with its own error;
+// false then.
 bool SaveListsAtExit(CPrvxApp& app);
 
 // Writes the filters into a new file that then replaces the file at path; false (the old file
-// kept as it was) when writing failed.
+// kept as it was, the thread's last error that of the step that failed) when writing failed.
 bool ReplaceFiltersFile(const std::u16string& path, const std::vector<STR_FILTER_ITEM>& filters);
 
 // The reset before a restart: the settings store wiped in its mode, the three bootstrap values

@@ -1,6 +1,7 @@
 #include "engine/prvx_app.h"
 
 #include "platform/knownfolders.h"
+#include "platform/win_error.h"
 #include "system/file_tests.h"
 #include "system/path_text.h"
 #include "system/procquery.h"
@@ -343,7 +344,7 @@ std::vector<std::u16string> CPrvxApp::LoadNameLists()
     return notWhole;
 }
 
-bool CPrvxApp::SaveNameLists()
+bool CPrvxApp::SaveNameLists(std::vector<std::pair<std::u16string, uint32_t>>* unsaved)
 {
     const auto load = [](const std::u16string& path, std::vector<std::u16string>& names) {
         return LoadTextFileLines(path, names, true, false, -1);
@@ -352,11 +353,22 @@ bool CPrvxApp::SaveNameLists()
         return SaveTextFileLines(names, path);
     };
     const auto same = [](const std::u16string& one, const std::u16string& other) { return one == other; };
-    const bool headers =
-        WriteSharedList(m_HeaderNamesRead, m_strHeadersFile, m_HeaderNames, load, save, same, m_strErrorsFile) !=
-        SharedListWrite::Failed;
-    const bool attachments = WriteSharedList(m_AttachmentNamesRead, m_strAttachmentsFile, m_AttachmentNames, load,
-                                             save, same, m_strErrorsFile) != SharedListWrite::Failed;
+    // Each list that could not be written is told with the error of its own write.
+    const auto written = [unsaved](SharedListWrite outcome, const std::u16string& path) {
+        if (outcome != SharedListWrite::Failed)
+            return true;
+        if (unsaved != nullptr)
+            unsaved->emplace_back(path, GetLastError());
+        return false;
+    };
+    SetLastError(ERROR_SUCCESS);
+    const bool headers = written(
+        WriteSharedList(m_HeaderNamesRead, m_strHeadersFile, m_HeaderNames, load, save, same, m_strErrorsFile),
+        m_strHeadersFile);
+    SetLastError(ERROR_SUCCESS);
+    const bool attachments = written(WriteSharedList(m_AttachmentNamesRead, m_strAttachmentsFile, m_AttachmentNames,
+                                                     load, save, same, m_strErrorsFile),
+                                     m_strAttachmentsFile);
     return headers && attachments;
 }
 

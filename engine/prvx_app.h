@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The header names compared when "Headers.lst" is missing or cannot be read whole.
@@ -64,8 +65,9 @@ public:
     // The paths of the files that are there but were not read whole.
     std::vector<std::u16string> LoadNameLists();
     // Writes both name lists back, merged with what another writer changed since they were
-    // read (shared_lists.h); false when either cannot be written.
-    bool SaveNameLists();
+    // read (shared_lists.h); false when either cannot be written, each such list's path then
+    // added to unsaved (when given) with the system's error of its write.
+    bool SaveNameLists(std::vector<std::pair<std::u16string, uint32_t>>* unsaved = nullptr);
 
     // --- Scanning-speed presets -------------------------------------------------------------
 
@@ -129,7 +131,7 @@ public:
     std::u16string m_strAttachmentsFile;     // data folder + "Attachments.lst"
     std::u16string m_strProgramFolder;       // ends in "/"
     std::u16string m_strDataFolder;          // ends in "/"
-    std::vector<std::u16string> m_UnsavedAtEnd; // names of the data files the end could not write
+    std::vector<std::u16string> m_UnsavedAtEnd; // lines of the end's box for data files it could not write (UnsavedAtEndLine)
     // What was read of the shared lists in the data folder, for their writers (shared_lists.h).
     STR_SHARED_LIST<STR_FILTER_ITEM> m_FiltersRead;
     STR_SHARED_LIST<STR_SCAN_ITEM> m_ScanHistoryRead;

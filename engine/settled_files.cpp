@@ -13,6 +13,7 @@ struct STR_SETTLED_TELLING {
     std::mutex guard;
     std::function<std::u16string()> errorsFile;
     std::function<void(const std::vector<std::u16string>&)> echo;
+    std::function<void(const std::u16string&)> status;
 };
 
 STR_SETTLED_TELLING& Telling()
@@ -26,10 +27,12 @@ void TellSettled(const STR_SETTLED_FILE& settled)
     STR_SETTLED_TELLING& telling = Telling();
     std::function<std::u16string()> errorsFile;
     std::function<void(const std::vector<std::u16string>&)> echo;
+    std::function<void(const std::u16string&)> status;
     {
         const std::lock_guard<std::mutex> lock(telling.guard);
         errorsFile = telling.errorsFile;
         echo = telling.echo;
+        status = telling.status;
     }
     if (!errorsFile)
         return;
@@ -37,6 +40,8 @@ void TellSettled(const STR_SETTLED_FILE& settled)
     AppendErrorLogEntry(errorsFile(), lines);
     if (echo)
         echo(lines);
+    if (status)
+        status(SettledFileSummary(settled));
 }
 
 std::u16string Quoted(const std::string& path)
@@ -83,14 +88,41 @@ std::vector<std::u16string> SettledFileEntry(const STR_SETTLED_FILE& settled)
     return lines;
 }
 
+std::u16string SettledFileSummary(const STR_SETTLED_FILE& settled)
+{
+    const std::u16string found = settled.kind == "taken" ? u"A message file that a file action of the compare window "
+                                                           u"cut short had left under a hidden name"
+                                                         : u"A message file that a deletion cut short had left under a "
+                                                           u"hidden name";
+    const auto quoted = [](const std::string& path) { return u"\"" + FromNativePath(path) + u"\""; };
+    std::u16string where;
+    switch (settled.as) {
+    case SettledAs::Back:
+        where = u" is back at its path " + quoted(settled.path);
+        break;
+    case SettledAs::KeptBeside:
+        where = u" is kept beside a new file at its path, as " + quoted(settled.now);
+        break;
+    case SettledAs::Trashed:
+        where = u" was in the trash already, as " + quoted(settled.now);
+        break;
+    case SettledAs::Stays:
+        where = u" could not be put back: it lies at " + quoted(settled.taken);
+        break;
+    }
+    return found + where + u". The error log says more.";
+}
+
 void TellSettledFilesInErrorLog(std::function<std::u16string()> errorsFile,
-                                std::function<void(const std::vector<std::u16string>& lines)> echo)
+                                std::function<void(const std::vector<std::u16string>& lines)> echo,
+                                std::function<void(const std::u16string& summary)> status)
 {
     STR_SETTLED_TELLING& telling = Telling();
     {
         const std::lock_guard<std::mutex> lock(telling.guard);
         telling.errorsFile = std::move(errorsFile);
         telling.echo = std::move(echo);
+        telling.status = std::move(status);
     }
     SetSettledFileTeller(telling.errorsFile ? &TellSettled : nullptr);
 }

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 enum class StoreAction { Delete, Mark };
@@ -219,6 +221,26 @@ TrashStep DeletionFailureStep(IStoreFolder& folder, MESSAGEID messageId)
     return step;
 }
 
+// What stands where the trash's folders should be and is no folder (a file of that name, or one
+// above it): the path of the deepest such thing; empty when there is none.
+std::string NonFolderInTheTrashsWay(const std::string& trash)
+{
+    std::vector<std::string> way{trash + "/files", trash + "/info"};
+    for (std::string folder = trash; !folder.empty() && folder != "/"; folder = folder.substr(0, folder.rfind('/')))
+        way.push_back(folder);
+    for (const std::string& path : way) {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0)
+            continue; // missing, or something above it is no folder
+        if (!S_ISDIR(status.st_mode))
+            return path;
+        if (path.size() > trash.size())
+            continue; // a folder of the trash; the other may be a file still
+        break;
+    }
+    return {};
+}
+
 // What a step of moving a message file to the trash did not do, for the cause of its refusal.
 std::u16string TrashStepText(TrashStep step, const STR_FILE_ITEM& item)
 {
@@ -269,6 +291,15 @@ std::u16string StoreRefusalCause(StoreAction action, HRESULT result, TrashStep s
         return u"Possible Cause: The store's record of read marks could not be written: " + error;
     if (action != StoreAction::Delete || (code & 0xFFFF0000u) != 0x80070000u)
         return u"Possible Cause: " + error;
+    // A file where the trash's folder should be is told as such: the system's error would say
+    // that a path was not found.
+    if (step == TrashStep::Folder)
+        if (const std::string file = NonFolderInTheTrashsWay(GetTrashFolder()); !file.empty()) {
+            struct stat status {};
+            const bool regular = ::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+            return u"Possible Cause: " + TrashStepText(step, item) + u": \"" + FromNativePath(file) +
+                   (regular ? u"\" is a file, not a folder." : u"\" is not a folder.");
+        }
     return u"Possible Cause: " + TrashStepText(step, item) + u": " + error;
 }
 

@@ -119,12 +119,19 @@ void CIniDocument::LoadText(std::string_view text)
         m_encoding = Encoding::Utf16;
     else if (form.markBytes > 0)
         m_encoding = Encoding::Utf8Bom;
-    const std::u16string wide = Utf8ToName(utf8);
     // CR LF, LF and a lone CR each end a line.
-    ForEachKeptLine<char16_t>(wide, [&](std::u16string_view view) {
-        std::u16string line(view);
-        if (!wholeForm && line.find(u'\uFFFD') != std::u16string::npos)
+    ForEachKeptLine<char>(utf8, [&](std::string_view bytes) {
+        std::u16string line = Utf8ToName(bytes);
+        // A line not whole in its encoding (a unit UTF-16 cannot hold, bytes that are no UTF-8) is
+        // kept in the file as a line of no entry: its value is never read with U+FFFD in it, and
+        // the file is kept as it was before it is written again.
+        if (wholeForm ? !IsWholeUtf8(bytes) : line.find(u'\uFFFD') != std::u16string::npos) {
             m_damaged.push_back(line);
+            IniLine damaged;
+            damaged.text = std::move(line);
+            (m_sections.empty() ? m_preamble : m_sections.back().lines).push_back(std::move(damaged));
+            return;
+        }
         if (IsSectionHeader(line)) {
             IniSection& section = m_sections.emplace_back();
             section.name = SectionName(line);

@@ -27,6 +27,7 @@
 #include "platform/kept_copies.h"
 #include "text/native_path.h"
 #include "platform/replacement_file.h"
+#include "platform/utf8names.h"
 #include "platform/win_error.h"
 #include "text/block_file_reader.h"
 
@@ -115,7 +116,106 @@ bool ReadWholeFile(const std::string& path, std::string& out)
     return read;
 }
 
+// Where a journal's change lines begin: after its first line (the mark and the change counter,
+// whose bytes may hold anything), or at its start when it has none.
+std::size_t JournalBodyStart(std::string_view text)
+{
+    if (text.size() < kJournalHeader || text.substr(0, sizeof kJournalMark) != std::string_view(kJournalMark, sizeof kJournalMark))
+        return 0;
+    const std::size_t end = text.find_first_of("\r\n", kJournalHeader - 1);
+    return end == std::string_view::npos ? text.size() : end + 1;
+}
+
+// Hands each record of one journal line whose checksum holds to apply: "<16 hex digits>
+// <change>", or several of them run together where line ends were lost. False when the line
+// holds anything else (a damaged record, the remains of a cut write), which is not applied.
+bool ForEachCheckedRecord(std::string_view line, FunctionRef<void(std::string_view)> apply)
+{
+    if (line.empty())
+        return true;
+    // A line whose line end was lost holds a record and the next: each is found by its own
+    // checksum, which is carried along the line once (a damaged line costs what it is long).
+    const auto isDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    const auto matches = [](std::string_view digits, unsigned long long value) {
+        char digest[kDigestChars];
+        DigestText(value, digest);
+        return digits == std::string_view(digest, kDigestChars);
+    };
+    XXH64_state_t* const state = XXH64_createState();
+    if (state == nullptr)
+        return true; // nothing can be checked, so nothing is applied nor called damaged
+    bool whole = false;
+    while (line.size() >= 17 && line[16] == ' ') {
+        const std::string_view digits = line.substr(0, kDigestChars);
+        if (matches(digits, XXH64(line.data() + 17, line.size() - 17, 0))) {
+            apply(line.substr(17));
+            whole = true;
+            break;
+        }
+        // The next record starts where "<16 hex digits> " follows a change whose checksum holds.
+        std::size_t split = std::string_view::npos;
+        XXH64_reset(state, 0);
+        std::size_t hashed = 17;
+        for (std::size_t at = line.find(' ', 17 + kDigestChars); at != std::string_view::npos; at = line.find(' ', at + 1)) {
+            const std::size_t next = at - kDigestChars;
+            if (!std::all_of(line.begin() + static_cast<std::ptrdiff_t>(next), line.begin() + static_cast<std::ptrdiff_t>(at),
+                             isDigit))
+                continue;
+            XXH64_update(state, line.data() + hashed, next - hashed);
+            hashed = next;
+            if (matches(digits, XXH64_digest(state))) {
+                split = next;
+                break;
+            }
+        }
+        if (split == std::string_view::npos)
+            break;
+        apply(line.substr(17, split - 17));
+        line.remove_prefix(split);
+    }
+    XXH64_freeState(state);
+    return whole;
+}
+
+// A damaged journal line as the user is told of it: its first 200 characters.
+std::u16string NamedJournalLine(std::string_view line)
+{
+    constexpr std::size_t kNamedChars = 200;
+    std::u16string named = Utf8ToName(line.substr(0, kNamedChars * 3));
+    named.resize(std::min(named.size(), kNamedChars));
+    return named;
+}
+
 } // namespace
+
+std::vector<std::u16string> JournalLinesNotRead(std::string_view text)
+{
+    std::vector<std::u16string> lines;
+    std::size_t start = JournalBodyStart(text);
+    std::size_t end;
+    while ((end = text.find_first_of("\r\n", start)) != std::string_view::npos) {
+        const std::string_view line = text.substr(start, end - start);
+        if (!ForEachCheckedRecord(line, [](std::string_view) {}))
+            lines.push_back(NamedJournalLine(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<STR_KEPT_COPY> TakeKeptJournalCopies(const std::string& file)
+{
+    std::vector<STR_KEPT_COPY> kept;
+    const std::string journal = file + ".journal";
+    const std::string folder = file.substr(0, file.rfind('/') + 1);
+    for (std::string& name : TakeKeptCopyNotes(journal)) {
+        std::string text;
+        std::vector<std::u16string> lines;
+        if (ReadRegularFile(folder + name, text))
+            lines = JournalLinesNotRead(text);
+        kept.push_back(STR_KEPT_COPY{journal, std::move(name), std::move(lines)});
+    }
+    return kept;
+}
 
 void SetJournalCompactThreshold(std::size_t bytes)
 {
@@ -391,6 +491,7 @@ void CJournaledFile::ReloadAll(const FileStamp& file, const FileStamp& journal)
     m_consumed = 0;
     m_journalSeen = 0;
     m_journalEndsClean = true;
+    m_journalDamaged.clear();
     m_loaded = true;
     CloseJournal();
     if (journal.exists) {
@@ -417,58 +518,18 @@ void CJournaledFile::ReadJournalTail(off_t size)
         return;
     // CR LF, LF and a lone CR each end a line (a change line holds neither: both are escaped);
     // what follows the last line end is a line still being written, or the remains of a cut write.
-    std::size_t start = 0;
+    std::size_t start = m_consumed == 0 ? JournalBodyStart(tail) : 0;
     std::size_t end;
     while ((end = tail.find_first_of("\r\n", start)) != std::string::npos) {
-        ApplyCheckedRecords(std::string_view(tail.data() + start, end - start));
+        // A line that holds anything but whole records is damaged (a changed byte, bytes cut out, a
+        // write cut short): it is kept with the journal when the journal is folded, and named.
+        const std::string_view line(tail.data() + start, end - start);
+        if (!ForEachCheckedRecord(line, [this](std::string_view change) { m_document->ApplyChange(change); }))
+            m_journalDamaged.push_back(NamedJournalLine(line));
         start = end + 1;
     }
     m_consumed += static_cast<off_t>(start);
     m_journalEndsClean = start == tail.size();
-}
-
-void CJournaledFile::ApplyCheckedRecords(std::string_view line)
-{
-    // "<16 hex digits> <change>"; anything else is the remains of a cut write. A line whose line
-    // end was lost holds a record and the next: each is found by its own checksum, which is
-    // carried along the line once (a damaged line costs what it is long).
-    const auto isDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
-    const auto matches = [](std::string_view digits, unsigned long long value) {
-        char digest[kDigestChars];
-        DigestText(value, digest);
-        return digits == std::string_view(digest, kDigestChars);
-    };
-    XXH64_state_t* const state = XXH64_createState();
-    if (state == nullptr)
-        return;
-    while (line.size() >= 17 && line[16] == ' ') {
-        const std::string_view digits = line.substr(0, kDigestChars);
-        if (matches(digits, XXH64(line.data() + 17, line.size() - 17, 0))) {
-            m_document->ApplyChange(line.substr(17));
-            break;
-        }
-        // The next record starts where "<16 hex digits> " follows a change whose checksum holds.
-        std::size_t split = std::string_view::npos;
-        XXH64_reset(state, 0);
-        std::size_t hashed = 17;
-        for (std::size_t at = line.find(' ', 17 + kDigestChars); at != std::string_view::npos; at = line.find(' ', at + 1)) {
-            const std::size_t next = at - kDigestChars;
-            if (!std::all_of(line.begin() + static_cast<std::ptrdiff_t>(next), line.begin() + static_cast<std::ptrdiff_t>(at),
-                             isDigit))
-                continue;
-            XXH64_update(state, line.data() + hashed, next - hashed);
-            hashed = next;
-            if (matches(digits, XXH64_digest(state))) {
-                split = next;
-                break;
-            }
-        }
-        if (split == std::string_view::npos)
-            break;
-        m_document->ApplyChange(line.substr(17, split - 17));
-        line.remove_prefix(split);
-    }
-    XXH64_freeState(state);
 }
 
 void CJournaledFile::Sync()
@@ -624,7 +685,7 @@ long CJournaledFile::ChangeLocked(FunctionRef<long(const CJournaledDocument&, st
 
 bool CJournaledFile::CompactLocked()
 {
-    if (m_unreadable || !KeepLocked())
+    if (m_unreadable || !KeepLocked() || !KeepDamagedJournal())
         return false;
     std::string text = m_document->SaveText();
     // A new file beside the file (made exclusively, so whatever sits at a fixed name there is
@@ -644,6 +705,7 @@ bool CJournaledFile::CompactLocked()
     ::fsync(m_folderFd);
     ReachFileStep("fold: journal removed");
     CloseJournal();
+    m_journalDamaged.clear();
     m_fileStamp = StampOf(m_path);
     m_journalStamp = FileStamp{};
     m_consumed = 0;
@@ -664,6 +726,21 @@ bool CJournaledFile::KeepLocked()
     ReachFileStep("fold: damaged file kept");
     // Named once to the user, whichever process kept it.
     static_cast<void>(NoteKeptCopy(STR_KEPT_COPY{m_path, m_keptName, m_document->LinesLeftOut()}));
+    return true;
+}
+
+bool CJournaledFile::KeepDamagedJournal()
+{
+    if (m_journalDamaged.empty())
+        return true;
+    // The fold removes the journal: one that held damaged lines is kept first, whole, as the file
+    // with lines it could not read is; when it cannot be kept, nothing is folded.
+    const std::u16string kept = KeepNumberedFile(FromNativePath(m_journalPath), KeepBy::Copy);
+    if (kept.empty())
+        return false;
+    ReachFileStep("fold: damaged journal kept");
+    static_cast<void>(NoteKeptCopy(STR_KEPT_COPY{m_journalPath, ToNativePath(kept), m_journalDamaged}));
+    m_journalDamaged.clear();
     return true;
 }
 

@@ -4,9 +4,11 @@
 // operating system before the call returns and costs microseconds. The journal is folded into
 // the file by an atomic replace (write a temporary file, flush it to disk, rename it over the
 // file, then remove the journal) when it grows large, on Compact and when the process ends.
-// Journal lines carry a checksum; a line cut short by a crash is ignored, and replaying lines
+// Journal lines carry a checksum; a line cut short by a crash is not applied, and replaying lines
 // that the file already holds changes nothing, so no crash leaves a half-written file or loses
-// an earlier change. Changes lock the folder that holds the file (flock), and so do reads that
+// an earlier change. A line that is not whole (cut short, or damaged on the disk) is not lost
+// either: before a fold removes the journal, the journal is kept as it is under the next free
+// number ("<file>.journal.001") and named as the file's own damaged lines are (kept_copies.h). Changes lock the folder that holds the file (flock), and so do reads that
 // find the journal or the file changed, so processes and threads see each other's changes at
 // their next access. An edit of the file by hand is seen at the next access when no journal is
 // pending, else at the next change or fold, which read the edited file again and replay the
@@ -26,6 +28,7 @@
 #include <sys/types.h>
 
 #include "platform/function_ref.h"
+#include "platform/kept_copies.h"
 
 // A change line made of fields: tab-separated, with backslash, tab, CR and LF escaped.
 std::string JoinChangeFields(const std::vector<std::string_view>& fields);
@@ -35,6 +38,16 @@ void AppendChangeField(std::string& line, std::string_view field);
 // Splits a change line into the first `capacity` fields (the others are emptied) and returns how
 // many fields the line has: SplitChangeFields without an allocation once the fields have room.
 std::size_t SplitChangeFields(std::string_view change, std::string* fields, std::size_t capacity);
+
+// The lines of a journal's text that hold anything but whole records whose checksums hold (a
+// changed byte, bytes cut out, a write cut short), as the user is told of them. What follows the
+// last line end is a line still being written and is no such line.
+std::vector<std::u16string> JournalLinesNotRead(std::string_view text);
+
+// The copies of a journaled file's journal kept for its damaged lines before a fold removed it,
+// by this process or any other, that were not named yet (kept_copies.h), each with those lines;
+// they count as named afterwards.
+std::vector<STR_KEPT_COPY> TakeKeptJournalCopies(const std::string& file);
 
 // The journal size above which a change folds a journal into its file (or the file's size, when
 // that is larger), for every journaled file of the process (1 MiB unless changed; tests make it
@@ -136,7 +149,7 @@ private:
     void Sync();
     void ReloadAll(const FileStamp& file, const FileStamp& journal);
     void ReadJournalTail(off_t size);
-    void ApplyCheckedRecords(std::string_view line);
+    [[nodiscard]] bool KeepDamagedJournal();
     long ChangeLocked(FunctionRef<long(const CJournaledDocument&, std::string& change)> decide,
                       const FunctionRef<void(CJournaledDocument&)>* apply);
     [[nodiscard]] bool CompactLocked();
@@ -160,6 +173,7 @@ private:
     off_t m_consumed = 0;       // journal bytes applied to the document
     off_t m_journalSeen = 0;    // the journal's size when it was last read
     bool m_journalEndsClean = true;
+    std::vector<std::u16string> m_journalDamaged; // lines of the journal read so far that are no whole records
     bool m_unreadable = false;  // the file exists and could not be read at the last load
     bool m_fileLeftOut = false; // its text held lines the document left out, and it is not kept
     std::string m_keptName;     // the name it was kept under

@@ -11,9 +11,11 @@
 
 #include "platform/inidocument.h"
 #include "platform/journalfile.h"
+#include "platform/kept_copies.h"
 #include "platform/namefold.h"
 #include "platform/platformroot.h"
 #include "text/native_path.h"
+#include "text/block_file_reader.h"
 
 namespace {
 
@@ -284,4 +286,40 @@ bool IsProfileFileUnreadable(const char16_t* fileName)
 {
     CJournaledFile* file = ProfileFile(fileName);
     return file != nullptr && file->IsUnreadable();
+}
+
+std::vector<std::u16string> ProfileLinesNotRead(const char16_t* fileName)
+{
+    std::vector<std::u16string> lines;
+    if (CJournaledFile* file = ProfileFile(fileName))
+        file->Read([&](const CJournaledDocument& document) { lines = document.LinesLeftOut(); });
+    return lines;
+}
+
+std::u16string KeepProfileFileWithLinesNotRead(const char16_t* fileName)
+{
+    CJournaledFile* file = ProfileFile(fileName);
+    return file == nullptr ? std::u16string() : FromNativePath(file->KeepFileWithLinesLeftOut());
+}
+
+std::vector<STR_KEPT_COPY> TakeProfileKeptCopies(const char16_t* fileName)
+{
+    std::vector<STR_KEPT_COPY> kept;
+    CJournaledFile* file = ProfileFile(fileName);
+    if (file == nullptr)
+        return kept;
+    const std::string& path = file->Path();
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    for (std::string& name : TakeKeptCopyNotes(path)) {
+        // The lines are those the profile leaves out of the kept copy.
+        CIniDocument copy;
+        std::string text;
+        if (ReadRegularFile(folder + name, text))
+            copy.LoadText(text);
+        kept.push_back(STR_KEPT_COPY{path, std::move(name), copy.LinesLeftOut()});
+    }
+    // A journal kept for its damaged lines before a fold removed it.
+    for (STR_KEPT_COPY& copy : TakeKeptJournalCopies(path))
+        kept.push_back(std::move(copy));
+    return kept;
 }

@@ -16,7 +16,11 @@
 // a section name, "=" in an entry name) is refused: the write returns false.
 #pragma once
 
+#include "platform/kept_copies.h"
+
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // A null section: the names of all sections; a null entry name: the names of the section's
 // entries (each list: NUL after every name and one more at the end). Returns the number of
@@ -49,3 +53,16 @@ std::uint32_t GetPrivateProfileSectionW(const char16_t* section, char16_t* buffe
 // True when the profile file exists but cannot be read. Its entries then read as missing and
 // every write to it is refused, so that the file is never replaced.
 bool IsProfileFileUnreadable(const char16_t* fileName);
+
+// The lines of the profile file that could not be read (not whole in its encoding): they are kept
+// in the file as lines of no entry, and the file as it is is kept under the next free number
+// ("PRVX.ini.001") before it is written again.
+std::vector<std::u16string> ProfileLinesNotRead(const char16_t* fileName);
+// Keeps the profile file with lines not read now, as the next write would: the kept file's name
+// (without its folder), the one it was kept under before by this process, or empty when nothing
+// was left out or it could not be kept.
+std::u16string KeepProfileFileWithLinesNotRead(const char16_t* fileName);
+// The copies of the profile file, and of its journal, kept for lines that could not be read, by
+// this process or any other (a tool's), not named yet (platform/kept_copies.h), each with those
+// lines; they count as named afterwards.
+std::vector<STR_KEPT_COPY> TakeProfileKeptCopies(const char16_t* fileName);

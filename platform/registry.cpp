@@ -377,6 +377,9 @@ std::vector<STR_KEPT_COPY> TakeRegistryKeptCopies(HKEY hive)
             copy.LoadText(text);
         kept.push_back(STR_KEPT_COPY{file, std::move(name), copy.LinesLeftOut()});
     }
+    // A journal kept for its damaged lines before a fold removed it.
+    for (STR_KEPT_COPY& copy : TakeKeptJournalCopies(file))
+        kept.push_back(std::move(copy));
     return kept;
 }
 

@@ -110,7 +110,8 @@ std::vector<std::u16string> RegistryLinesNotRead(HKEY hive);
 std::u16string KeepRegistryHiveWithLinesNotRead(HKEY hive);
 // The copies of the hive's file kept because of lines that could not be read, by this process or
 // any other (a tool's), that were not named yet (platform/kept_copies.h), oldest first, each with
-// those lines; they count as named afterwards.
+// those lines, and then the copies of its journal kept alike before a fold; they count as named
+// afterwards.
 std::vector<STR_KEPT_COPY> TakeRegistryKeptCopies(HKEY hive);
 // True when the hive's file exists but cannot be read. Its keys then read as missing and every
 // change in the hive is refused (ERROR_ACCESS_DENIED), so that the file is never replaced.

@@ -607,7 +607,9 @@ void CRegistryHive::LoadText(std::string_view text)
     const auto takeEntry = [&](std::string_view entry) {
         // Comments are skipped, and so is the editor's header in front of the first key; any other
         // line that is neither a key line nor a value line read whole is left out, and named.
-        if (!wholeForm && entry.find("\xEF\xBF\xBD") != std::string_view::npos) {
+        // A line not whole in its encoding (a unit UTF-16 cannot hold, bytes that are no UTF-8)
+        // is never read in part: a value would hold U+FFFD and be written back so.
+        if (wholeForm ? !IsWholeUtf8(entry) : entry.find("\xEF\xBF\xBD") != std::string_view::npos) {
             NoteDamagedLine(entry);
             return;
         }

@@ -197,6 +197,14 @@ bool CTakenFile::Unchanged() const
            (now.st_ctim.tv_sec == m_taken.st_ctim.tv_sec && now.st_ctim.tv_nsec == m_taken.st_ctim.tv_nsec);
 }
 
+bool CTakenFile::UnchangedThrough(int fd) const
+{
+    struct stat now {};
+    return ::fstat(fd, &now) == 0 && now.st_dev == m_taken.st_dev && now.st_ino == m_taken.st_ino &&
+           now.st_size == m_taken.st_size && now.st_mtim.tv_sec == m_taken.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == m_taken.st_mtim.tv_nsec;
+}
+
 void CTakenFile::MovedTo(const std::string& newPath)
 {
     m_at = newPath;

@@ -44,6 +44,10 @@ class CTakenFile
     // name with the same status change too (nothing at all was done to it since).
     [[nodiscard]] bool Unchanged() const;
 
+    // Whether the file a descriptor is open on is the taken file with the size and last
+    // modification it had when taken: for a file removed since (its status change then differs).
+    [[nodiscard]] bool UnchangedThrough(int fd) const;
+
     // The caller moved the taken file to newPath on the same file system (into the trash): it is
     // put back from there.
     void MovedTo(const std::string& newPath);

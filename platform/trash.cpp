@@ -388,6 +388,41 @@ bool RemoveSource(const std::string& path, int& error)
     return !removal;
 }
 
+// Writes the bytes of a removed file, read through a descriptor still open on it, to a new file at
+// path with its permissions and modification time, flushed to the disk; false, nothing left at
+// path, when that failed.
+bool RestoreThroughDescriptor(int fd, const std::string& path)
+{
+    struct stat held {};
+    if (::fstat(fd, &held) != 0)
+        return false;
+    const int out = OpenRegularFileForWriting(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, held.st_mode & 07777);
+    if (out < 0)
+        return false;
+    std::vector<char> buffer(65536);
+    bool done = true;
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            done = got == 0;
+            break;
+        }
+        if (!WriteAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+            done = false;
+            break;
+        }
+        at += got;
+    }
+    const struct timespec times[2] = {held.st_atim, held.st_mtim};
+    done = done && ::futimens(out, times) == 0 && ::fsync(out) == 0;
+    done = ::close(out) == 0 && done;
+    if (!done)
+        ::unlink(path.c_str());
+    return done;
+}
+
 // A rename of the original into files/ refused for want of rights is the removal from its own
 // folder when that folder cannot be changed (read-only, or not the user's to write).
 TrashStep RenameStep(const std::string& original, int error)
@@ -702,10 +737,21 @@ bool MoveIntoTrash(const std::string& nativePath, const STR_FILE_STAMP* expected
         }
         // The copy is in place with its record; the original goes last. When it cannot be
         // removed, the entry goes again (its record after it), and the original back to its path.
+        // A program that holds the original open can write to it until the moment it is removed:
+        // it is looked at once more after its removal, through a descriptor opened before, and a
+        // write made meanwhile (which the copy lacks) brings its bytes back to its path from that
+        // descriptor, as a file changed during its move goes back, and the copy leaves the trash.
+        const UniqueFd held(S_ISREG(status.st_mode) ? OpenRegularFileForReading(taken) : -1);
         int removalError = 0;
         if (RemoveSource(taken, removalError)) {
-            work.taken.Release();
             AfterStep("original");
+            if (held.Get() >= 0 && !work.taken.UnchangedThrough(held.Get()) &&
+                RestoreThroughDescriptor(held.Get(), taken)) {
+                std::filesystem::remove_all(target, error);
+                ::unlink(record.c_str());
+                return Changed(failure, work.taken);
+            }
+            work.taken.Release();
             return true;
         }
         // A folder may have lost part of its files: the whole copy stays, listed in the trash, and

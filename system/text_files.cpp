@@ -26,12 +26,7 @@ constexpr size_t kLinePieceBytes = 1023;
 // name list changed (a replacement character, or a line cut at the NUL).
 bool IsUtf8WithoutNul(std::string_view bytes)
 {
-    if (bytes.find('\0') != std::string_view::npos)
-        return false;
-    if (IsAsciiBytes(bytes))
-        return true;
-    std::u16string text;
-    return DecodeCodePageWhole(kCodePageUtf8, bytes, text);
+    return bytes.find('\0') == std::string_view::npos && IsWholeUtf8(bytes);
 }
 
 class CFileDescriptor {

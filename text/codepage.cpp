@@ -653,9 +653,11 @@ STR_TEXT_FILE_FORM DetectTextFileForm(std::string_view bytes)
         lowNul += !first && second;
         highNul += first && !second;
     }
-    if (units > 0 && lowNul * 2 >= units && highNul == 0)
+    // UTF-8 text holds no NUL at all; UTF-16 of the other byte order holds one in this half only
+    // for the characters U+xx00, which no text is mostly made of.
+    if (units > 0 && lowNul * 2 >= units && highNul * 8 < lowNul)
         return {kCodePageUtf16LE, 0};
-    if (units > 0 && highNul * 2 >= units && lowNul == 0)
+    if (units > 0 && highNul * 2 >= units && lowNul * 8 < highNul)
         return {kCodePageUtf16BE, 0};
     return {};
 }
@@ -763,6 +765,14 @@ bool DecodeCodePage(int codePage, std::string_view bytes, std::u16string& out)
 bool DecodeCodePageKeepingBytes(int codePage, std::string_view bytes, std::u16string& out)
 {
     return DecodeBytes(codePage, bytes, out, true);
+}
+
+bool IsWholeUtf8(std::string_view bytes)
+{
+    if (IsAsciiBytes(bytes))
+        return true;
+    std::u16string text;
+    return DecodeCodePageWhole(kCodePageUtf8, bytes, text);
 }
 
 bool DecodeCodePageWhole(int codePage, std::string_view bytes, std::u16string& out)

@@ -72,7 +72,8 @@ std::string WideUnicodeTextToUtf8(std::string_view bytes, int codePage);
 // The form of a text file that a person or another program may have saved: UTF-8 (with or
 // without a byte-order mark), or UTF-16 in either byte order, told by its byte-order mark or,
 // without one, by its NUL bytes (the other byte of every ASCII character: at least half the units
-// of the file's start hold one, all in the same half).
+// of the file's start hold one in the same half, and few hold one in the other half, as the
+// characters U+xx00 do: "\u0100", "\u4E00", a surrogate of some emoji).
 struct STR_TEXT_FILE_FORM {
     int codePage = kCodePageUtf8; // kCodePageUtf8, kCodePageUtf16LE or kCodePageUtf16BE
     std::size_t markBytes = 0;    // the byte-order mark's length (0, 2 or 3)
@@ -108,6 +109,9 @@ constexpr char16_t kKeptByteBase = 0xDC00;
 // DecodeCodePageKeepingBytes, and whether every byte decoded: false too when a byte did not
 // (it is then its own unit in out) or the code page is not valid.
 [[nodiscard]] bool DecodeCodePageWhole(int codePage, std::string_view bytes, std::u16string& out);
+
+// Whether every byte belongs to a whole UTF-8 character (a NUL included).
+bool IsWholeUtf8(std::string_view bytes);
 
 // --- Main conversions -------------------------------------------------------------------------------
 

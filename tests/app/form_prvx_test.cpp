@@ -21,6 +21,9 @@
 #include "engine/error_log.h"
 #include "engine/filters.h"
 #include "engine/scan_driver.h"
+#include "platform/taken_file.h"
+#include "platform/trash.h"
+#include "support/file_text.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -46,6 +49,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -231,6 +235,28 @@ TEST_F(FormPrvxTest, TheEndOfAScanWithRefusalsIsReadWholeInTheStatusLine)
     const std::u16string text = ScanEndStatusText(scan, false);
     dialog.Scan().SetStatusText(text, ScanStatusCompleted);
     EXPECT_EQ(dialog.StatusBar()->ShownPaneText(0).toStdString(), QString::fromStdU16String(text).toStdString());
+}
+
+// A message file that a deletion cut short left under its hidden name, found by a settling of its
+// folder while the dialog is open (a listing, Refresh, a scan, on any thread): the status line says
+// where the file is now, by its path, as the error log does.
+TEST_F(FormPrvxTest, AFileAStepCutShortLeftIsToldInTheStatusLineWhereItIsNow)
+{
+    theApp.m_strErrorsFile = m_scratch.Text("Errors.log");
+    FormPrvx dialog;
+    dialog.show();
+    const std::string folder = m_scratch.Native("store") + "/Storage Folders/Inbox";
+    // Left by a process of another system two days ago.
+    const std::string taken = TakenNameBeside(folder + "/msg-00000007.eml", "trashing",
+                                              "99999999-1-0123456789abcdef0123456789abcdef.4026531836-Zx81Lr");
+    WriteFile(taken, "From: a\r\n\r\nleft behind\r\n");
+    std::filesystem::last_write_time(taken, std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+    std::thread settling([&] { EXPECT_EQ(SettleTakenFiles(folder).size(), 1u); });
+    settling.join();
+    QCoreApplication::processEvents();
+    const std::u16string shown = dialog.StatusBar()->Pane(0)->text;
+    EXPECT_NE(shown.find(u" is back at its path \"" + FromNativePath(folder) + u"/msg-00000007.eml\"."), std::u16string::npos)
+        << QString::fromStdU16String(shown).toStdString();
 }
 
 TEST_F(FormPrvxTest, LaysOutItsChildrenByTheTable)

@@ -11,9 +11,15 @@
 #include "support/scratch_folder.h"
 #include "system/setting_access.h"
 #include "system/settings_keys.h"
+#include "platform/profile.h"
 #include "platform/registry.h"
 #include "support/file_text.h"
 #include "support/scratchroot.h"
+#include "support/own_mounts.h"
+#include "platform/utf8names.h"
+#include "text/native_path.h"
+#include "platform/win_error.h"
+#include "platform/win_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +28,7 @@
 #include <future>
 #include <thread>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -239,16 +246,91 @@ TEST_F(ListsTest, TheEndMakesTheDataFolderAgainAndNamesWhatItCouldNotSave)
         std::filesystem::remove_all(m_scratch.Native(std::string("userdata/Parvex/") + name));
         std::filesystem::create_directories(m_scratch.Native(std::string("userdata/Parvex/") + name + "/x"));
     }
-    theApp.m_UnsavedAtEnd = {u"Checked.lst"};
+    theApp.m_UnsavedAtEnd = {UnsavedAtEndLine(u"/data/Checked.lst", WinErrorFromErrno(EIO))};
     theApp.m_Filters.clear();
     EXPECT_FALSE(SaveListsAtExit(theApp));
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].Text, std::u16string(kUnsavedAtEndText) +
-                                       u"\r\nChecked.lst\r\nFilters.xml\r\nLog.xml\r\nHeaders.lst\r\nAttachments.lst"
-                                       u"\r\nFolders.xml");
+    // Each named with its own error: a folder where a file is replaced is refused as Windows
+    // refuses a write over a folder.
+    const std::u16string denied = u": " + SystemErrorMessage(ERROR_ACCESS_DENIED);
+    EXPECT_EQ(boxes.boxes[0].Text,
+              std::u16string(kUnsavedAtEndText) + u"\r\nChecked.lst: " + SystemErrorMessage(WinErrorFromErrno(EIO)) +
+                  u"\r\nFilters.xml" + denied + u"\r\nLog.xml" + denied + u"\r\nHeaders.lst" + denied +
+                  u"\r\nAttachments.lst" + denied + u"\r\nFolders.xml" + denied);
     EXPECT_EQ(boxes.boxes[0].Details, std::u16string(kUnsavedAtEndDetails) + theApp.m_strDataFolder);
     EXPECT_EQ(m_scratch.Read("userdata/Parvex/Filters.xml"), before);
     EXPECT_TRUE(theApp.m_UnsavedAtEnd.empty());
+}
+
+// The end's writes refused by the disk, for real: a full disk, a read-only data folder, and one
+// list alone refused (a folder at its place) while the others are written. The box names each
+// file that could not be written with the system's own error, never a guess, and names no file
+// that was written.
+TEST_F(ListsTest, TheEndNamesEachUnwrittenFileWithItsOwnError)
+{
+    const struct {
+        const char* name;
+        int error; // 0: only Headers.lst is refused, as a folder stands at its place
+    } rows[] = {{"the disk is full", ENOSPC}, {"the data folder is read-only", EROFS}, {"one file refused", 0}};
+    theApp.InitDataPaths();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string report = m_scratch.Native("report");
+        const int result = RunWithOwnMounts([&] {
+            InfoBoxRecorder boxes;
+            theApp.InitDataPaths();
+            const std::string data = m_scratch.Native("userdata/Parvex");
+            std::filesystem::remove_all(data);
+            std::filesystem::create_directories(data);
+            if (row.error == ENOSPC) {
+                if (::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=64k") != 0)
+                    return kNoOwnMounts;
+                WriteFile(data + "/fill", std::string(64 * 1024, 'x'));
+            } else if (row.error == EROFS) {
+                if (::mount(data.c_str(), data.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                    ::mount(nullptr, data.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                    return kNoOwnMounts;
+            } else {
+                std::filesystem::create_directories(data + "/Headers.lst/x");
+            }
+            LoadSettingsAndLists(theApp);
+            theApp.m_Filters = {SubjectFilter(u"lost")};
+            theApp.m_HeaderNames = {u"From", u"X-Mine"};
+            const bool saved = SaveListsAtExit(theApp);
+            std::string text = saved ? "saved" : "unsaved";
+            for (const auto& box : boxes.boxes)
+                if (box.Text.rfind(kUnsavedAtEndText, 0) == 0)
+                    text += "|" + NameToUtf8(box.Text.substr(std::u16string(kUnsavedAtEndText).size())) + "|" +
+                            NameToUtf8(box.Details);
+            WriteFile(report, text);
+            return 0;
+        });
+        if (result == kNoOwnMounts)
+            GTEST_SKIP() << "no file systems of a test's own can be mounted here";
+        ASSERT_EQ(result, 0);
+        const std::string told = ReadFile(report);
+        const std::string data = NameToUtf8(theApp.m_strDataFolder);
+        if (row.error == 0) {
+            EXPECT_EQ(told, "unsaved|\r\nHeaders.lst: " + NameToUtf8(SystemErrorMessage(ERROR_ACCESS_DENIED)) + "|" +
+                                NameToUtf8(kUnsavedAtEndDetails) + data);
+            continue;
+        }
+        // Every file that holds something to write is refused (an empty one may still be made
+        // on a full disk), each named with the disk's error.
+        const std::string error = ": " + NameToUtf8(SystemErrorMessage(WinErrorFromErrno(row.error)));
+        const std::string details = "|" + NameToUtf8(kUnsavedAtEndDetails) + data;
+        ASSERT_EQ(told.rfind("unsaved|", 0), 0u) << told;
+        ASSERT_GE(told.size(), details.size());
+        EXPECT_EQ(told.substr(told.size() - details.size()), details);
+        const std::string lines = told.substr(8, told.size() - 8 - details.size());
+        for (const char* name : {"Filters.xml", "Headers.lst", "Folders.xml"})
+            EXPECT_NE(lines.find(std::string("\r\n") + name + error), std::string::npos) << name << ": " << told;
+        for (std::size_t at = 0; (at = lines.find("\r\n", at)) != std::string::npos; at += 2) {
+            const std::size_t end = lines.find("\r\n", at + 2);
+            const std::string line = lines.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+            EXPECT_EQ(line.substr(line.find(':')), error) << line;
+        }
+    }
 }
 
 // A list file read only in part (damaged, cut short, another document) would be written over at
@@ -489,6 +571,42 @@ TEST_F(ListsTest, ADamagedSettingsLineIsNamedOnceAndTheSettingsFileKept)
     LoadSettingsAndLists(theApp);
     EXPECT_TRUE(again.boxes.empty());
     EXPECT_FALSE(std::filesystem::exists(hive + ".002"));
+}
+
+// The same for the settings kept in a configuration file ("PRVX.ini"): a line that is not whole
+// UTF-8 is named once at start-up, the file as it was is kept before anything writes it again, and
+// the other settings read as they were.
+TEST_F(ListsTest, ADamagedLineOfTheSettingsIniFileIsNamedOnceAndTheFileKept)
+{
+    m_scratch.Write("program/PRVX.cfg", "[Settings]\r\nPortableMode=1\r\n");
+    theApp.ReadBootstrapValues(true);
+    theApp.InitDataPaths();
+    ASSERT_EQ(theApp.m_Settings.m_mode, 1);
+    const std::string ini = ToNativePath(theApp.m_Settings.m_iniPath);
+    std::filesystem::create_directories(std::filesystem::path(ini).parent_path());
+    const std::string text = "[Settings]\r\nLastFolder=Entw\xFCrfe\r\nTrimTextLeading=1\r\n";
+    WriteFile(ini, text);
+    InfoBoxRecorder boxes;
+    LoadSettingsAndLists(theApp);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const std::u16string& told = boxes.boxes[0].Text;
+    EXPECT_EQ(told.rfind(std::u16string(kSettingsLinesLeftOutText) + u"\r\nLastFolder=Entw", 0), 0u);
+    const std::u16string keptAs = std::u16string(kSettingsFileKeptAs) + u"PRVX.ini.001.";
+    ASSERT_GE(told.size(), keptAs.size());
+    EXPECT_EQ(told.substr(told.size() - keptAs.size()), keptAs);
+    EXPECT_EQ(ReadFile(ini + ".001"), text);
+    EXPECT_EQ(ReadSettingText(theApp.m_Settings, u"Settings", u"TrimTextLeading"), u"1");
+    EXPECT_EQ(ReadSettingText(theApp.m_Settings, u"Settings", u"LastFolder").find(u'\uFFFD'), std::u16string::npos);
+    // A write of another setting, and the file written whole: the kept file stays, nothing is
+    // named at the next start.
+    theApp.m_Settings.SetInt(u"Settings", u"WindowLeft", 5);
+    ASSERT_TRUE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, theApp.m_Settings.m_iniPath.c_str()));
+    EXPECT_EQ(ReadFile(ini + ".001"), text);
+    EXPECT_EQ(ReadSettingText(theApp.m_Settings, u"Settings", u"TrimTextLeading"), u"1");
+    InfoBoxRecorder again;
+    LoadSettingsAndLists(theApp);
+    EXPECT_TRUE(again.boxes.empty());
+    EXPECT_FALSE(std::filesystem::exists(ini + ".002"));
 }
 
 TEST_F(ListsTest, SettingsThatCannotBeReadAreReportedAndKept)

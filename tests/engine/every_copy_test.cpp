@@ -207,7 +207,8 @@ TEST_F(EveryCopyTest, ADeletionTheTrashRefusesNamesTheMessageAndTheCause)
     EXPECT_EQ(ErrorsLog(), "Inbox\r\n" + inbox + "msg-00000011.eml\r\nError: Message deletion failed.\r\n"
                            "Undertaken Action: This message was not deleted.\r\n"
                            "Possible Cause: The trash folder \"" +
-                               m_scratch.Path() + "/data/Trash\" could not be made: The system cannot find the path specified.\r\n" +
+                               m_scratch.Path() + "/data/Trash\" could not be made: \"" + m_scratch.Path() +
+                               "/data/Trash\" is a file, not a folder.\r\n" +
                                std::string(30, '-') + "\r\n");
 }
 

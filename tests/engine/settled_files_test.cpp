@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,7 +25,9 @@ TEST(SettledFiles, EachFilePutRightIsNamedInTheErrorLog)
     ScratchFolder scratch;
     static std::u16string log;
     log = NarrowToWide(scratch.Path() + "/Errors.log", kCodePageUtf8, kCodePageUtf8);
-    TellSettledFilesInErrorLog([] { return log; });
+    static std::vector<std::u16string> status;
+    status.clear();
+    TellSettledFilesInErrorLog([] { return log; }, {}, [](const std::u16string& summary) { status.push_back(summary); });
     const std::string folder = scratch.Path() + "/Inbox";
     // Work files of a process on another machine, two days old: left by a step cut short.
     const std::string tail = "99999999-1-0123456789abcdef0123456789abcdef.4026531836-Zx81Lr";
@@ -62,6 +66,17 @@ TEST(SettledFiles, EachFilePutRightIsNamedInTheErrorLog)
                            "name."),
               std::string::npos)
         << written;
+    // The status line tells where each one is now, by its path.
+    const auto told = [&](const std::string& text) {
+        const std::u16string wide = NarrowToWide(text, kCodePageUtf8, kCodePageUtf8);
+        return std::count_if(status.begin(), status.end(),
+                             [&](const std::u16string& line) { return line.find(wide) != std::u16string::npos; });
+    };
+    ASSERT_EQ(status.size(), 3u);
+    EXPECT_EQ(told(" is back at its path \"" + folder + "/msg-1.eml\"."), 1);
+    EXPECT_EQ(told(" is kept beside a new file at its path, as \"" + folder + "/msg-2.eml.kept\"."), 1);
+    EXPECT_EQ(told(" could not be put back: it lies at \"" + folder + "/.trashing-"), 1);
+    EXPECT_EQ(told("The error log says more."), 3);
     // Told once: the file that stays is not named again at the next listing.
     fs::remove(scratch.Path() + "/Errors.log");
     SettleTakenFiles(folder);

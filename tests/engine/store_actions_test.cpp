@@ -3,10 +3,12 @@
 // check that the store's id still names the file that was compared.
 #include "engine/store_actions.h"
 #include "platform/taken_file.h"
+#include "platform/utf8names.h"
 #include "platform/trash.h"
 #include "platform/win_error.h"
 #include "platform/win_messages.h"
 #include "support/file_text.h"
+#include "support/scoped_variable.h"
 #include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +272,59 @@ TEST(StoreActionsTest, ARefusedDeletionSaysWhereTheMessageIs)
         EXPECT_EQ(OnDeleteMessage(&store, item, log, nullptr), 0);
         EXPECT_NE(ReadFile(logPath).find(row.undertaken), std::string::npos) << ReadFile(logPath);
     }
+}
+
+// A file where the trash's folder should be (the trash itself, or its "files" or "info" folder, or
+// a folder above it): the refused deletion names that file as a file, never a path not found. A
+// trash that is a folder the move cannot make for another reason gets the system's error.
+TEST(StoreActionsTest, AFileWhereTheTrashsFolderShouldBeIsNamed)
+{
+    ScratchFolder folder;
+    const std::string data = folder.Path() + "/data";
+    const ScopedVariable home{"XDG_DATA_HOME", data.c_str()};
+    const std::string logPath = folder.Path() + "/Errors.log";
+    const std::u16string log = NarrowToWide(logPath, 65001, 65001);
+    const struct {
+        const char* file; // made a regular file, below the data folder ("" for the data folder itself)
+        const char* named;
+    } rows[] = {
+        {"Trash", "/Trash"}, {"Trash/files", "/Trash/files"}, {"Trash/info", "/Trash/info"}, {"", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        std::filesystem::remove_all(data);
+        std::filesystem::remove(logPath);
+        const std::string file = data + (*row.file != '\0' ? "/" + std::string(row.file) : std::string());
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        WriteFile(file, "not a folder");
+        // What a move into that trash gives the store.
+        CFakeStore store;
+        const STR_FILE_ITEM item = KeyedMessage(folder, store, 5);
+        STR_TRASH_FAILURE failure;
+        ASSERT_FALSE(MoveToTrash(store.folder.filePath, &failure));
+        ASSERT_EQ(failure.Step, TrashStep::Folder);
+        store.folder.answer = HRESULT_FROM_WIN32(WinErrorFromErrno(failure.Error));
+        store.folder.failureStep = failure.Step;
+        EXPECT_EQ(OnDeleteMessage(&store, item, log, nullptr), 0);
+        EXPECT_NE(ReadFile(logPath).find("Possible Cause: The trash folder \"" + GetTrashFolder() +
+                                         "\" could not be made: \"" + data + row.named + "\" is a file, not a folder.\r\n"),
+                  std::string::npos)
+            << ReadFile(logPath);
+        EXPECT_TRUE(std::filesystem::exists(store.folder.filePath));
+    }
+    // The converse: the trash's folders are there, the refusal is another: its own error.
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data + "/Trash/files");
+    std::filesystem::remove(logPath);
+    CFakeStore store;
+    const STR_FILE_ITEM item = KeyedMessage(folder, store, 5);
+    store.folder.answer = HRESULT_FROM_WIN32(WinErrorFromErrno(EROFS));
+    store.folder.failureStep = TrashStep::Folder;
+    EXPECT_EQ(OnDeleteMessage(&store, item, log, nullptr), 0);
+    EXPECT_NE(ReadFile(logPath).find("could not be made: " + NameToUtf8(SystemErrorMessage(WinErrorFromErrno(EROFS))) +
+                                     "\r\n"),
+              std::string::npos)
+        << ReadFile(logPath);
 }
 
 // Every error a file call can give, carried by a refusal of either action at any step of the

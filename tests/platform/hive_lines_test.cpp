@@ -3,6 +3,7 @@
 // cannot keep it writes nothing over it; and a fold ended at any of its steps leaves every file
 // whole, with every value and change there for the next run.
 #include "platform/registry.h"
+#include "platform/journalfile.h"
 #include "support/file_steps_cut.h"
 #include "support/file_text.h"
 #include "support/iconv_bytes.h"
@@ -439,4 +440,97 @@ TEST(HiveLines, CommentsWrittenByHandStayInTheFile)
     EXPECT_TRUE(RegistryLinesNotRead(HKEY_CURRENT_USER).empty());
     EXPECT_FALSE(fs::exists(path + ".001"));
     EXPECT_TRUE(ReadsBack({"ScanningSpeed", ""}));
+}
+
+// A journal left by killed runs whose line was damaged on the disk (a changed byte, ten bytes cut
+// out, a NUL, a changed checksum): the changes of the other lines are read, and the fold that
+// removes the journal keeps it first, whole, beside the hive under a number, and names the line
+// (the tools on standard error, the program's next start from the note). A journal whose lines are
+// all whole is folded without a copy.
+TEST(HiveLines, ADamagedJournalLineIsKeptWithTheJournalAndNamed)
+{
+    const struct {
+        const char* name;
+        std::string (*damage)(const std::string& line);
+    } rows[] = {
+        {"whole", [](const std::string& line) { return line; }},
+        {"a byte changed", [](const std::string& line) { std::string d = line; d[d.size() - 3] ^= 0x20; return d; }},
+        {"ten bytes cut out", [](const std::string& line) { return line.substr(0, 20) + line.substr(30); }},
+        {"a NUL", [](const std::string& line) { return line.substr(0, 22) + std::string(1, '\0') + line.substr(22); }},
+        {"the checksum changed", [](const std::string& line) { std::string d = line; d[3] = d[3] == 'a' ? 'b' : 'a'; return d; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const bool whole = std::string(row.name) == "whole";
+        ScratchPlatformRoot root;
+        const std::string path = RegistryHiveFile(HKEY_CURRENT_USER);
+        fs::create_directories(fs::path(path).parent_path());
+        WriteFile(path, HiveText({kValues[0].line}));
+        for (const char16_t* name : {u"DamagedValue", u"Second", u"Third"})
+            ASSERT_EQ(SetNumber(name, 1), ERROR_SUCCESS);
+        const std::string journal = path + ".journal";
+        const std::string text = ReadFile(journal);
+        // The first line end is the journal's header's: the first change's line follows.
+        const std::size_t end = text.find('\n', 17);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = text.substr(17, end - 17);
+        ASSERT_NE(line.find("DamagedValue"), std::string::npos);
+        const std::string damagedLine = row.damage(line);
+        const std::string damaged = text.substr(0, 17) + damagedLine + text.substr(end);
+        WriteFile(journal, damaged);
+        // A run of a tool: it reads the hive and the journal anew and folds them at its end.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int missing = 0;
+            for (const char* name : {"ScanningSpeed", "Second", "Third"})
+                missing += ReadsBack({name, ""}) ? 0 : 1;
+            missing += RegFlushKey(HKEY_CURRENT_USER) == ERROR_SUCCESS ? 0 : 10;
+            ::_exit(missing);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_FALSE(fs::exists(journal)); // folded
+        EXPECT_NE(ReadFile(path).find("\"Second\"=dword:00000001"), std::string::npos);
+        const std::vector<STR_KEPT_COPY> kept = TakeRegistryKeptCopies(HKEY_CURRENT_USER);
+        if (whole) {
+            EXPECT_FALSE(fs::exists(journal + ".001"));
+            EXPECT_TRUE(kept.empty());
+            continue;
+        }
+        EXPECT_EQ(ReadFile(journal + ".001"), damaged);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].file, journal);
+        EXPECT_EQ(kept[0].keptName, "HKEY_CURRENT_USER.reg.journal.001");
+        ASSERT_EQ(kept[0].lines.size(), 1u);
+        EXPECT_EQ(kept[0].lines[0], std::u16string(damagedLine.begin(), damagedLine.end()));
+        // Named once.
+        EXPECT_TRUE(TakeRegistryKeptCopies(HKEY_CURRENT_USER).empty());
+    }
+}
+
+// The lines of a journal that are named as damaged: those with anything but whole records, never
+// the header (whose counter may hold any byte, a line end too), an empty line (a CR LF made of a
+// line end) or a last line still being written.
+TEST(HiveLines, OnlyLinesThatAreNoWholeRecordsOfAJournalAreNamed)
+{
+    ScratchPlatformRoot root;
+    const std::string path = RegistryHiveFile(HKEY_CURRENT_USER);
+    fs::create_directories(fs::path(path).parent_path());
+    WriteFile(path, HiveText({kValues[0].line}));
+    for (const char16_t* name : {u"One", u"Two"})
+        ASSERT_EQ(SetNumber(name, 1), ERROR_SUCCESS);
+    std::string text = ReadFile(path + ".journal");
+    text[9] = '\n'; // a counter byte
+    text[10] = '\r';
+    EXPECT_TRUE(JournalLinesNotRead(text).empty());
+    const std::size_t first = text.find('\n', 17);
+    std::string crlf = text;
+    crlf.replace(first, 1, "\r\n");
+    EXPECT_TRUE(JournalLinesNotRead(crlf).empty());
+    EXPECT_TRUE(JournalLinesNotRead(text + "0123456789abcdef partly wri").empty());
+    EXPECT_EQ(JournalLinesNotRead(text + "0123456789abcdef partly wri\n"),
+              std::vector<std::u16string>{u"0123456789abcdef partly wri"});
 }

@@ -570,6 +570,54 @@ TEST_P(TrashTest, ATrashWithoutLinksTakesTheRecordAsAFileOfItsOwn)
     }
 }
 
+// Across file systems the original is removed after its copy is in the trash. Another program
+// that holds the original open writes to it in the instant before its removal, or just after it
+// (before the move looks again): that write is never lost: the file goes back to its path with
+// it, as a message changed during its move does, and the trash keeps no copy of the old bytes.
+// Without a write the move is done.
+TEST_F(TrashFixture, AWriteThroughAHeldDescriptorAtTheOriginalsRemovalIsKept)
+{
+    hooks.alwaysCopy = true;
+    static int when; // 0: no write, 1: before the removal, 2: after it
+    const std::string compared = "From: a\r\n\r\nbody\r\n";
+    const std::string appended = "written by another program\r\n";
+    for (const int row : {0, 1, 2}) {
+        SCOPED_TRACE(row);
+        when = row;
+        hooks.removeSource = [](const std::string& path) {
+            const int held = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (held < 0)
+                return false;
+            const auto write = [held] {
+                static const char text[] = "written by another program\r\n";
+                return ::write(held, text, sizeof text - 1) == static_cast<ssize_t>(sizeof text - 1);
+            };
+            bool done = (when != 1 || write()) && ::unlink(path.c_str()) == 0 && (when != 2 || write());
+            return ::close(held) == 0 && done;
+        };
+        std::error_code error;
+        fs::remove_all(trash, error);
+        const std::string message = scratch.Write("store/msg-1A.eml", compared);
+        STR_TRASH_FAILURE failure;
+        const bool moved = MoveToTrash(message, &failure);
+        hooks.removeSource = nullptr;
+        if (row == 0) {
+            EXPECT_TRUE(moved);
+            EXPECT_FALSE(fs::exists(message));
+            EXPECT_EQ(ReadFile(trash + "/files/msg-1A.eml"), compared);
+            EXPECT_EQ(RestoredOrWhatIsLeft(trash), "");
+            continue;
+        }
+        EXPECT_FALSE(moved);
+        EXPECT_EQ(failure.Step, TrashStep::Changed);
+        EXPECT_TRUE(failure.KeptAs.empty());
+        // At its path with every byte, nothing else in its folder, nothing in the trash.
+        EXPECT_EQ(FolderSnapshot(scratch.Path() + "/store"),
+                  (std::map<std::string, std::string>{{"msg-1A.eml", compared + appended}}));
+        EXPECT_EQ(TrashNames(trash), (std::set<std::string>{}));
+    }
+}
+
 // A process killed in the middle of a move leaves its hidden work files: the next move removes
 // them, and never those of a process that still runs (the same id with another start time is
 // another process). A trash folder shared with other machines or containers holds their work
