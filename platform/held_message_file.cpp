@@ -48,6 +48,12 @@ bool CHeldMessageFile::Hold(const std::string& nativePath, int descriptor, const
         m_descriptor = -1;
         return false;
     }
+    // A file read whole needs its descriptor no more: it is closed at once (giving back what
+    // the opener holds on it with it) rather than at the end of the step.
+    if (static_cast<std::size_t>(info.st_size) <= wanted) {
+        ::close(m_descriptor);
+        m_descriptor = -1;
+    }
     m_path = nativePath;
     m_head = std::string_view(buffer.data(), wanted);
     thread.held = this;
