@@ -69,9 +69,17 @@ size_t ValidSequence(std::string_view text, char32_t& code)
 
 std::string ToNativePath(const std::u16string& path)
 {
-    std::string out;
-    out.reserve(path.size());
-    for (size_t i = 0; i < path.size(); ++i) {
+    // The run of units below 0x80 that begins most paths (often all of one) is their bytes.
+    size_t ascii = 0;
+    while (ascii < path.size() && path[ascii] < 0x80)
+        ++ascii;
+    std::string out(ascii, '\0');
+    for (size_t i = 0; i < ascii; ++i)
+        out[i] = static_cast<char>(path[i]);
+    if (ascii == path.size())
+        return out;
+    out.reserve(path.size() + (path.size() - ascii) * 2);
+    for (size_t i = ascii; i < path.size(); ++i) {
         const char16_t unit = path[i];
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF) {
             AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit - 0xD800) << 10) | (path[i + 1] - 0xDC00)));
