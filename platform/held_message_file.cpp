@@ -40,8 +40,11 @@ bool CHeldMessageFile::Hold(const std::string& nativePath, int descriptor, const
     m_descriptor = descriptor;
     m_info = info;
     const auto wanted = static_cast<std::size_t>(std::min<off_t>(info.st_size, static_cast<off_t>(kHeadBytes)));
+    // The buffer only grows: its bytes past those read are never looked at, and clearing
+    // them for every file would cost as much as the read.
     std::string& buffer = thread.buffer;
-    buffer.resize(wanted);
+    if (buffer.size() < wanted)
+        buffer.resize(wanted);
     const ssize_t got = wanted == 0 ? 0 : ::pread(descriptor, buffer.data(), wanted, 0);
     if (got < 0 || static_cast<std::size_t>(got) != wanted) {
         ::close(m_descriptor);
