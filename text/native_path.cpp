@@ -69,7 +69,7 @@ size_t ValidSequence(std::string_view text, char32_t& code)
 
 std::string ToNativePath(const std::u16string& path)
 {
-    // The run of units below 0x80 that begins most paths (often all of one) is their bytes.
+    // The leading run of units below 0x80 (most paths are all of one) is their bytes.
     size_t ascii = 0;
     while (ascii < path.size() && path[ascii] < 0x80)
         ++ascii;
@@ -97,9 +97,17 @@ std::string ToNativePath(const std::u16string& path)
 
 std::u16string FromNativePath(const std::string& path)
 {
-    std::u16string out;
+    // The leading run of bytes below 0x80 is its units.
+    size_t ascii = 0;
+    while (ascii < path.size() && static_cast<unsigned char>(path[ascii]) < 0x80)
+        ++ascii;
+    std::u16string out(ascii, u'\0');
+    for (size_t i = 0; i < ascii; ++i)
+        out[i] = static_cast<char16_t>(path[i]);
+    if (ascii == path.size())
+        return out;
     out.reserve(path.size());
-    std::string_view rest(path);
+    std::string_view rest = std::string_view(path).substr(ascii);
     while (!rest.empty()) {
         char32_t code = 0;
         const size_t length = ValidSequence(rest, code);
