@@ -115,7 +115,7 @@ int NamedCodePage(const std::string& label)
 bool IsStructuredField(std::string_view name)
 {
     return std::any_of(std::begin(kStructuredFields), std::end(kStructuredFields),
-                       [name](std::string_view field) { return EqualsNoCaseA(name, field); });
+                       [name](std::string_view field) { return field.size() == name.size() && EqualsNoCaseA(name, field); });
 }
 
 void AppendComparedValue(std::string_view name, std::string_view raw, std::string& out)

@@ -475,19 +475,24 @@ void CScanDriver::ScanFile(const STR_TREE_ITEM& folder, const std::u16string& fo
     {
         struct stat info {};
         int descriptor = -1;
+        bool leased = false;
         std::string native;
         if (listed.descriptor >= 0 && file.folder == listed.folder) {
             const std::string name = ToNativePath(file.name);
-            descriptor = OpenRegularInFolderWhenUnlocked(listed.descriptor, name, info);
+            // The lease that found the file alone is kept while its start is read: nobody else
+            // opened it meanwhile. Closing a file read whole gives the lease back with it.
+            descriptor = OpenRegularInFolderWhenUnlocked(listed.descriptor, name, info, &leased);
             native.reserve(listed.native.size() + name.size());
             native.append(listed.native).append(name);
         } else {
             descriptor = OpenRegularWhenUnlocked(file.fullPath, 0, info);
             native = ToNativePath(file.fullPath);
         }
-        if (descriptor >= 0 && held.Hold(native, descriptor, info))
+        if (descriptor >= 0 && held.Hold(native, descriptor, info)) {
+            if (leased && held.Descriptor() >= 0)
+                GiveBackLease(held.Descriptor());
             stamped = FileStampOf(info, stamp);
-        else
+        } else
             stamped = TakeFileStamp(file.fullPath, stamp);
     }
     // One file reached by two paths (a linked folder or message file) is scanned once.

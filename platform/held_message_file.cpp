@@ -40,13 +40,22 @@ bool CHeldMessageFile::Hold(const std::string& nativePath, int descriptor, const
     m_descriptor = descriptor;
     m_info = info;
     const auto wanted = static_cast<std::size_t>(std::min<off_t>(info.st_size, static_cast<off_t>(kHeadBytes)));
+    // The buffer only grows: its bytes past those read are never looked at, and clearing
+    // them for every file would cost as much as the read.
     std::string& buffer = thread.buffer;
-    buffer.resize(wanted);
+    if (buffer.size() < wanted)
+        buffer.resize(wanted);
     const ssize_t got = wanted == 0 ? 0 : ::pread(descriptor, buffer.data(), wanted, 0);
     if (got < 0 || static_cast<std::size_t>(got) != wanted) {
         ::close(m_descriptor);
         m_descriptor = -1;
         return false;
+    }
+    // A file read whole needs its descriptor no more: it is closed at once (giving back what
+    // the opener holds on it with it) rather than at the end of the step.
+    if (static_cast<std::size_t>(info.st_size) <= wanted) {
+        ::close(m_descriptor);
+        m_descriptor = -1;
     }
     m_path = nativePath;
     m_head = std::string_view(buffer.data(), wanted);

@@ -27,12 +27,15 @@ class CHeldMessageFile
 
     // Takes over a descriptor opened for reading (the caller no longer closes it), with the
     // status of its file, reads the start of the file and becomes the thread's held file. False,
-    // with the descriptor closed, when the read fails or the thread already holds a file.
+    // with the descriptor closed, when the read fails or the thread already holds a file. The
+    // descriptor of a file whose start is the whole file is closed once it is read (Descriptor
+    // gives -1).
     bool Hold(const std::string& nativePath, int descriptor, const struct stat& info);
 
     // The thread's held file when it is the file of this path (as the holder named it), else null.
     static const CHeldMessageFile* Find(std::string_view nativePath);
 
+    // The open file, -1 once the file was read whole (Head holds it).
     int Descriptor() const { return m_descriptor; }
     const struct stat& Info() const { return m_info; }
     // The first min(size, kHeadBytes) bytes of the file.

@@ -18,31 +18,58 @@
 
 namespace {
 
-// The signal that tells a lease holder of another open: ignored, because the lease is
-// given back at once (the default signal would end the process).
-int LeaseBreakSignal()
+// The signal that tells a lease holder of another open: ignored, because the lease is given
+// back at once (the default signal would end the process). SIGIO, which a lease sends unless
+// told otherwise, where nothing else handles it: then a lease takes one call, not two. Else a
+// real-time signal of its own, named on each descriptor.
+struct STR_LEASE_SIGNAL
 {
-    static int chosen = 0;
+    int signal = 0;       // 0: leases are not used
+    bool named = false;   // whether each descriptor is told the signal (F_SETSIG)
+};
+
+bool IgnoredOrMadeIgnored(int signal)
+{
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) != 0)
+        return false;
+    if (current.sa_handler == SIG_IGN)
+        return true;
+    if (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO) != 0)
+        return false;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    return sigaction(signal, &ignore, nullptr) == 0;
+}
+
+STR_LEASE_SIGNAL LeaseBreakSignal()
+{
+    static STR_LEASE_SIGNAL chosen;
     static std::once_flag once;
     std::call_once(once, [] {
-        const int candidate = SIGRTMIN + 8;
-        if (candidate > SIGRTMAX)
-            return;
-        struct sigaction current {};
-        if (sigaction(candidate, nullptr, &current) != 0)
-            return;
-        if (current.sa_handler == SIG_DFL) {
-            struct sigaction ignore {};
-            ignore.sa_handler = SIG_IGN;
-            sigemptyset(&ignore.sa_mask);
-            if (sigaction(candidate, &ignore, nullptr) != 0)
-                return;
-        } else if (current.sa_handler != SIG_IGN) {
+        if (IgnoredOrMadeIgnored(SIGIO)) {
+            chosen = {SIGIO, false};
             return;
         }
-        chosen = candidate;
+        const int candidate = SIGRTMIN + 8;
+        if (candidate <= SIGRTMAX && IgnoredOrMadeIgnored(candidate))
+            chosen = {candidate, true};
     });
     return chosen;
+}
+
+// Takes a write lease on the descriptor: granted only while no other descriptor of the file is
+// open anywhere. False with errno set when it is not granted (or leases are not used: errno 0).
+bool TakeWriteLease(int fd)
+{
+    const STR_LEASE_SIGNAL signal = LeaseBreakSignal();
+    errno = 0;
+    if (signal.signal == 0)
+        return false;
+    if (signal.named && fcntl(fd, F_SETSIG, signal.signal) != 0)
+        return false;
+    return fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
 }
 
 // Whether another open file description holds a lock on the file.
@@ -64,28 +91,35 @@ bool IsLockedByOthers(int fd)
 namespace {
 
 // Whether nobody else has open the file of a descriptor just opened; closes the descriptor
-// unless it opened alone and keep asks for it.
-bool IsAloneOn(int fd, int* keep)
+// unless it opened alone and keep asks for it. With leased given, a descriptor kept there keeps
+// the lease that found it alone (leased tells whether it has one): the caller gives it back
+// (GiveBackLease) or closes the descriptor, and meanwhile an open of the file elsewhere waits.
+bool IsAloneOn(int fd, int* keep, bool* leased = nullptr)
 {
     bool free = false;
+    bool lease = false;
     // A write lease is granted only while no other descriptor of the file is open anywhere:
     // the same test as an open that shares nothing. Where leases are not available (another
     // owner's file, a file system without them) the file's locks decide.
-    const int signal = LeaseBreakSignal();
-    if (signal != 0 && fcntl(fd, F_SETSIG, signal) == 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
-        fcntl(fd, F_SETLEASE, F_UNLCK);
+    if (TakeWriteLease(fd)) {
         free = true;
-    } else if (signal != 0 && (errno == EAGAIN || errno == EBUSY)) {
+        lease = true;
+    } else if (errno == EAGAIN || errno == EBUSY) {
         SetLastError(ERROR_SHARING_VIOLATION);
     } else {
         free = !IsLockedByOthers(fd);
         if (!free)
             SetLastError(ERROR_SHARING_VIOLATION);
     }
-    if (free && keep != nullptr)
+    if (free && keep != nullptr) {
         *keep = fd;
-    else
+        if (leased != nullptr)
+            *leased = lease;
+        else if (lease)
+            GiveBackLease(fd);
+    } else {
         close(fd);
+    }
     return free;
 }
 
@@ -121,7 +155,8 @@ int OpenToRead(const std::string& native, int folder = AT_FDCWD)
 // descriptor in fd when the file opened alone, or refused set when the name names nothing or no
 // regular file; false when the file was there but could not be opened alone (the last error
 // tells why), so that a later attempt may succeed.
-bool FirstRegularAttempt(int folder, const std::string& native, struct stat& info, int& fd, bool& refused)
+bool FirstRegularAttempt(int folder, const std::string& native, struct stat& info, int& fd, bool& refused,
+                         bool* leased = nullptr)
 {
     const int opened = OpenToRead(native, folder);
     if (opened < 0) {
@@ -140,7 +175,7 @@ bool FirstRegularAttempt(int folder, const std::string& native, struct stat& inf
         refused = true;
         return true;
     }
-    return IsAloneOn(opened, &fd);
+    return IsAloneOn(opened, &fd, leased);
 }
 
 // OpensAlone for a file that is to be read, opened by OpenToRead: the lease and lock tests
@@ -244,13 +279,20 @@ int OpenRegularWhenUnlocked(const std::u16string& path, uint32_t seconds, struct
     return fd;
 }
 
-int OpenRegularInFolderWhenUnlocked(int folder, const std::string& name, struct stat& info)
+int OpenRegularInFolderWhenUnlocked(int folder, const std::string& name, struct stat& info, bool* leased)
 {
+    if (leased != nullptr)
+        *leased = false;
     if (name.empty() || name.find('/') != std::string::npos)
         return -1;
     int fd = -1;
     bool refused = false;
-    if (!FirstRegularAttempt(folder, name, info, fd, refused) || refused)
+    if (!FirstRegularAttempt(folder, name, info, fd, refused, leased) || refused)
         return -1;
     return fd;
+}
+
+void GiveBackLease(int fd)
+{
+    fcntl(fd, F_SETLEASE, F_UNLCK);
 }

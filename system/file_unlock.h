@@ -33,7 +33,15 @@ int OpenRegularWhenUnlocked(const std::u16string& path, uint32_t seconds, struct
 // the folder, in the file system's bytes) is opened relative to the folder's descriptor, so the
 // folders above it are not looked up again for each file. The same tests and the same results as
 // one attempt on the file's whole local path; a name with "/" in it gives -1.
-int OpenRegularInFolderWhenUnlocked(int folder, const std::string& name, struct stat& info);
+// With leased given, the descriptor keeps the write lease that found the file alone, where one
+// did (leased tells): until it is given back (GiveBackLease) or the descriptor closed, an open
+// of the file elsewhere waits, so that the caller may read the file in that time and know that
+// nobody else had it open meanwhile.
+int OpenRegularInFolderWhenUnlocked(int folder, const std::string& name, struct stat& info,
+                                    bool* leased = nullptr);
+
+// Gives back the write lease of a descriptor that OpenRegularInFolderWhenUnlocked kept.
+void GiveBackLease(int fd);
 
 // Whether the file can be opened for reading and writing while nobody else has it open.
 bool IsFileFree(const std::u16string& path);

@@ -69,9 +69,17 @@ size_t ValidSequence(std::string_view text, char32_t& code)
 
 std::string ToNativePath(const std::u16string& path)
 {
-    std::string out;
-    out.reserve(path.size());
-    for (size_t i = 0; i < path.size(); ++i) {
+    // The leading run of units below 0x80 (most paths are all of one) is their bytes.
+    size_t ascii = 0;
+    while (ascii < path.size() && path[ascii] < 0x80)
+        ++ascii;
+    std::string out(ascii, '\0');
+    for (size_t i = 0; i < ascii; ++i)
+        out[i] = static_cast<char>(path[i]);
+    if (ascii == path.size())
+        return out;
+    out.reserve(path.size() + (path.size() - ascii) * 2);
+    for (size_t i = ascii; i < path.size(); ++i) {
         const char16_t unit = path[i];
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF) {
             AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit - 0xD800) << 10) | (path[i + 1] - 0xDC00)));
@@ -89,9 +97,17 @@ std::string ToNativePath(const std::u16string& path)
 
 std::u16string FromNativePath(const std::string& path)
 {
-    std::u16string out;
+    // The leading run of bytes below 0x80 is its units.
+    size_t ascii = 0;
+    while (ascii < path.size() && static_cast<unsigned char>(path[ascii]) < 0x80)
+        ++ascii;
+    std::u16string out(ascii, u'\0');
+    for (size_t i = 0; i < ascii; ++i)
+        out[i] = static_cast<char16_t>(path[i]);
+    if (ascii == path.size())
+        return out;
     out.reserve(path.size());
-    std::string_view rest(path);
+    std::string_view rest = std::string_view(path).substr(ascii);
     while (!rest.empty()) {
         char32_t code = 0;
         const size_t length = ValidSequence(rest, code);

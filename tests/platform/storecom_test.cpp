@@ -1120,6 +1120,8 @@ TEST(StoreMessageFileTest, AHeldFileAnswersAsTheFileDoes)
             EXPECT_EQ(CHeldMessageFile::Find(path), &held);
             EXPECT_EQ(held.Head(), std::string_view(text).substr(0, CHeldMessageFile::kHeadBytes));
             EXPECT_EQ(held.HeadIsWhole(), text.size() <= CHeldMessageFile::kHeadBytes);
+            // A file read whole is closed at once; a longer one stays open for the rest.
+            EXPECT_EQ(held.Descriptor() < 0, held.HeadIsWhole());
             ASSERT_TRUE(ReadMessageFileProps(path, answered));
         }
         EXPECT_EQ(CHeldMessageFile::Find(path), nullptr);

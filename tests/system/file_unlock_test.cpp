@@ -245,6 +245,56 @@ TEST_F(FileUnlockTest, OpenInFolderAnswersAsTheWholePathDoes)
     close(directory);
 }
 
+// The lease that found a file alone, kept on request, holds off another process's open of the
+// file until it is given back or the descriptor is closed; the signal that tells of that open
+// does not end this process. Without the request no lease stays behind.
+TEST_F(FileUnlockTest, AKeptLeaseHoldsOffAnOpenElsewhereUntilGivenBack)
+{
+    ScratchFolder folder;
+    folder.Write("m.eml", "x");
+    const int directory = open(folder.Native("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(directory, 0);
+    struct stat info {};
+    const int plain = OpenRegularInFolderWhenUnlocked(directory, "m.eml", info);
+    ASSERT_GE(plain, 0);
+    EXPECT_EQ(fcntl(plain, F_GETLEASE), F_UNLCK);
+    close(plain);
+    for (const bool close_ : {false, true}) {
+        SCOPED_TRACE(close_ ? "closed" : "given back");
+        bool leased = false;
+        const int fd = OpenRegularInFolderWhenUnlocked(directory, "m.eml", info, &leased);
+        ASSERT_GE(fd, 0);
+        if (!leased) {
+            close(fd);
+            close(directory);
+            GTEST_SKIP() << "the scratch folder's file system gives no leases";
+        }
+        EXPECT_EQ(fcntl(fd, F_GETLEASE), F_WRLCK);
+        const std::string path = folder.Native("m.eml");
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fd); // the parent's close must be the last one of the leased file
+            const int opened = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            _exit(opened >= 0 ? 0 : 1);
+        }
+        ASSERT_GT(child, 0);
+        usleep(100000);
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the open elsewhere waits for the lease";
+        if (close_) {
+            close(fd);
+        } else {
+            GiveBackLease(fd);
+            EXPECT_EQ(fcntl(fd, F_GETLEASE), F_UNLCK);
+        }
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        if (!close_)
+            close(fd);
+    }
+    close(directory);
+}
+
 namespace {
 
 constexpr int kNoMountNamespace = 77;
