@@ -212,6 +212,22 @@ bool WaitUntil(uint32_t seconds, Attempt attempt)
     }
 }
 
+// WaitUntil for an open that is to read the file. An open the file's permissions refuse is not
+// made good by waiting (a scan would otherwise spend the whole wait on every message it may not
+// read): the wait ends at the first such refusal, with its error.
+template <typename Attempt>
+bool WaitWhileHeld(uint32_t seconds, Attempt attempt)
+{
+    bool refused = false;
+    const bool timedOut = WaitUntil(seconds, [&] {
+        if (attempt())
+            return true;
+        refused = GetLastError() == ERROR_ACCESS_DENIED;
+        return refused;
+    });
+    return timedOut || refused;
+}
+
 } // namespace
 
 bool IsFileFree(const std::u16string& path)
@@ -240,7 +256,7 @@ int OpenWhenUnlocked(const std::u16string& path, uint32_t seconds)
         return fd;
     }
     int fd = -1;
-    if (WaitUntil(seconds, [&] { return OpensAloneToRead(path, &fd); }))
+    if (WaitWhileHeld(seconds, [&] { return OpensAloneToRead(path, &fd); }))
         return -1;
     return fd;
 }
@@ -264,7 +280,7 @@ int OpenRegularWhenUnlocked(const std::u16string& path, uint32_t seconds, struct
     int tries = 0;
     bool refused = false;
     int fd = -1;
-    const bool timedOut = WaitUntil(seconds, [&] {
+    const bool timedOut = WaitWhileHeld(seconds, [&] {
         if (++tries > 1)
             return OpensAloneToRead(path, &fd);
         return FirstRegularAttempt(AT_FDCWD, ToNativePath(path), info, fd, refused);

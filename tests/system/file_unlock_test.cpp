@@ -1,6 +1,7 @@
 #include "system/file_unlock.h"
 
 #include "platform/wait_clock.h"
+#include "support/file_permissions.h"
 #include "support/holder_process.h"
 #include "support/scratch_folder.h"
 #include "text/file_block_hooks.h"
@@ -367,4 +368,24 @@ TEST_F(FileUnlockTest, AReadOnlyFileOpensAtOnceUnlessHeld)
     if (result == kNoMountNamespace)
         GTEST_SKIP() << "no mount namespace for a read-only mount";
     EXPECT_EQ(result, 0);
+}
+
+// A file the user may not read is refused at once, with its own error: waiting does not make it
+// readable, and a scan would otherwise spend the whole wait on each such message. A file another
+// process holds is still waited out (above).
+TEST_F(FileUnlockTest, AFileThatMayNotBeReadIsRefusedWithoutTheWait)
+{
+    const PermissionsHold permissions;
+    if (!permissions)
+        GTEST_SKIP() << permissions.WhyNot();
+    ScratchFolder folder;
+    folder.Write("m.eml", "message bytes");
+    ASSERT_EQ(chmod(folder.Native("m.eml").c_str(), 0), 0);
+    m_pumps = 0;
+    EXPECT_EQ(OpenWhenUnlocked(folder.Text("m.eml"), 10), -1);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    struct stat info {};
+    EXPECT_EQ(OpenRegularWhenUnlocked(folder.Text("m.eml"), 10, info), -1);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(m_pumps, 0);
 }
