@@ -323,11 +323,11 @@ bool EnclosedMaterial(const std::string& bytes, const std::u16string& tempFolder
     {
         if (IsTransferEncodingField(field.name))
             continue;
-        AppendPiece(material, ToLowerA(field.name));
         value.clear();
-        const bool type = EqualsNoCaseA(field.name, "Content-Type");
-        if (!((type || EqualsNoCaseA(field.name, "Content-Disposition")) && AppendMimeFieldMeaning(field.value, type, value)))
-            AppendComparedValue(field.name, field.value, value);
+        AppendComparedFieldName(field.name, value);
+        AppendPiece(material, value);
+        value.clear();
+        AppendComparedField(field.name, field.value, value);
         AppendPiece(material, value);
     }
     // Each text part on its own, so that texts split otherwise between parts differ.
@@ -420,9 +420,11 @@ bool AddSavedContent(const CMimeMessage& message, const std::u16string& path, co
 // The header text of the root part's fields, as the settings select them, into text. Every field
 // takes part, in file order, repeated names (Received, Comments) included: two messages that
 // differ in any compared field line are not duplicates, even when the last field of each name
-// is the same in both. Each value is compared as one line, its white space as AppendComparedValue
-// reads it: where and how a relay or a client breaks a long line makes no other message. The
-// transfer encoding takes no part (IsTransferEncodingField).
+// is the same in both. Each name is compared without case (AppendComparedFieldName), each value
+// as AppendComparedField reads it (one line, its white space as a writer's folding means it; the
+// Content-Type and Content-Disposition by their meaning): how a relay or a client spells a name,
+// breaks a long line or writes a parameter makes no other message. The transfer encoding takes
+// no part (IsTransferEncodingField).
 void BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, std::string& text)
 {
     text.clear();
@@ -435,11 +437,11 @@ void BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage& messa
         if (settings.m_nHeadersCompare == 1 && IsHeaderInList(settings.m_HeaderNames, field.name))
             continue;
         if (settings.m_nHeaderCriteria == 1 || settings.m_nHeaderCriteria == 2)
-            text += field.name;
+            AppendComparedFieldName(field.name, text);
         if (settings.m_nHeaderCriteria == 0 || settings.m_nHeaderCriteria == 2)
         {
             text += ": ";
-            AppendComparedValue(field.name, field.value, text);
+            AppendComparedField(field.name, field.value, text);
         }
         text += "\r\n";
     }

@@ -120,7 +120,7 @@ TEST_F(ComparisonKeyTest, CasesOverFixtures)
         {"a listed header name is found in another case",
          [](STR_KEY_SETTINGS& s) { s.m_HeaderNames = {u"message-id"}; },
          "plain.eml", 1, nullptr, 0, false, false,
-         [](const KeyResult& r) { EXPECT_EQ(r.headers, "Message-Id: <lunch-1@example.org>\r\n"); }},
+         [](const KeyResult& r) { EXPECT_EQ(r.headers, "Message-ID: <lunch-1@example.org>\r\n"); }},
         {"no headers add nothing", [](STR_KEY_SETTINGS& s) { s.m_nHeadersCompare = 3; }, "plain.eml", 1, nullptr, 0,
          false, false, [](const KeyResult& r) { EXPECT_EQ(r.item.HeadersFingerprint, 0); }},
         {"trailing blank lines differ without the trim", allHeaders, "plain.eml", 1, "plain_trailing.eml", 1, false,
@@ -431,7 +431,8 @@ struct FieldsMessage {
         std::string text;
         for (const auto& [field, lines] : fields)
         {
-            text += field + ": " + lines[0];
+            // Names are compared without case, in the spelling most mail gives them.
+            text += (EqualsNoCaseA(field, "Message-Id") ? std::string("Message-ID") : field) + ": " + lines[0];
             // The key compares a folded field as one line, each fold a blank.
             for (std::size_t i = 1; i < lines.size(); ++i)
                 text += " " + lines[i];

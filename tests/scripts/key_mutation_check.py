@@ -32,8 +32,10 @@ How the settings are read (the pages' meaning, from the model, never from the pr
   (without case), or both. The transfer encoding is how a body travels, not what the message
   says: it takes no part.
 - Attachments: all, all but the listed names, only the listed names, none; by content, name (the
-  Content-Type name and the Content-Disposition file name as Python decodes them), or both. An
-  enclosed message's content is all it says: every header field, its texts, its files.
+  Content-Type name and the Content-Disposition file name as Python decodes them), or both. A part
+  the message names not has no name: it is compared by its content whatever the criterion, and no
+  list holds it. An enclosed message's content is all it says: every header field, its texts, its
+  files with their names.
 - Text: the plain texts, the HTML texts (with the pictures their cid: references show), or both;
   a message with only one of the two versions has that one compared whichever the setting
   prefers; text parts are compared one by one (two parts are not their joined text); the trims
@@ -504,8 +506,15 @@ def material(view, p, unsure_as_text=False, shown_by_file=False):
                 listed = listed.pop() if listed else False
                 if (p["AttachmentsCompare"] == 2) != listed:
                     continue
-            chosen.append(((name, filename) if p["AttachmentCriteria"] in (1, 2) else None,
-                           content if p["AttachmentCriteria"] in (0, 2) else None))
+            # A part the message gives no name (neither a Content-Type name nor a Content-Disposition
+            # file name) has no name to be compared by: the one a reader makes up for it ("part3.dat",
+            # "Message.eml") says nothing of the message and is the same for every nameless part, so
+            # "by name" would make all of them alike whatever they hold. What the user sees of such a
+            # part (an enclosed message's fields, texts and files among it) is its content, and that
+            # is compared under every criterion.
+            named = any(n for n in (name, filename))
+            chosen.append(((name, filename) if p["AttachmentCriteria"] in (1, 2) and named else None,
+                           content if p["AttachmentCriteria"] in (0, 2) or not named else None))
         files = tuple(chosen)
     light = p["Method"] == 1
     if light and view.mid is not None:
