@@ -114,7 +114,7 @@ std::u16string RawHeader(const CMimeMessage& message, const char* name)
     const std::string* value = CMimeMessage::FindFieldValue(message, name);
     if (value == nullptr)
         return {};
-    return NarrowToWide(*value, 65001, 65001);
+    return NarrowToWideKeepingBytes(*value, 65001, 65001);
 }
 
 // Whether the message has a Message-Id: a field whose value is more than white space.
@@ -1154,7 +1154,7 @@ bool IsHeaderInList(const std::vector<std::u16string>& headerNames, const std::s
     });
     if (!ascii)
     {
-        const std::u16string wide = NarrowToWide(name, 65001, 65001);
+        const std::u16string wide = NarrowToWideKeepingBytes(name, 65001, 65001);
         for (const std::u16string& entry : headerNames)
             if (EqualsNoCaseW(wide, entry))
                 return true;

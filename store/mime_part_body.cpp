@@ -379,14 +379,14 @@ bool CMimeMessage::IsContentIdInHtml(const std::string& id)
         return false;
     if (!imagesCollected)
         CollectHtmlImages();
-    // The ids are compared as CompareWithEncodedText compares them (read as UTF-8, A-Z folded),
-    // through a set of the images' ids made once.
+    // The ids are compared as CompareWithEncodedText compares them (read as UTF-8, each byte that
+    // is no UTF-8 a unit of its own, A-Z folded), through a set of the images' ids made once.
     if (htmlImageIds_.empty())
     {
         for (const STR_HTML_IMAGE& image : htmlImages)
             htmlImageIds_.insert(ToLowerW(image.contentId));
     }
-    return htmlImageIds_.contains(ToLowerW(NarrowToWide(id, 65001, 65001)));
+    return htmlImageIds_.contains(ToLowerW(NarrowToWideKeepingBytes(id, 65001, 65001)));
 }
 
 void CMimeMessage::CollectHtmlImages()

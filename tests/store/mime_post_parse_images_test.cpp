@@ -140,3 +140,36 @@ TEST(MimePostParseImages, PercentEncodedCidReferencesFindTheirPart)
             << std::string(message.htmlText.begin(), message.htmlText.end());
     }
 }
+
+// The converse: a reference to another Content-ID finds no part, which stays an attachment. A byte
+// of the Content-ID that is no UTF-8 is no U+FFFD: a reference to that character names another id.
+TEST(MimePostParseImages, ReferencesToOtherIdsLeaveThePartAnAttachment)
+{
+    struct Case
+    {
+        const char* id;        // Content-ID without its angle brackets
+        const char* reference; // the image's source
+    };
+    const Case cases[] = {
+        {"img1@example.com", "cid:img2@example.com"},
+        {"a\xFF@x", "cid:a%EF%BF%BD@x"},
+        {"a\xFF@x", "cid:a\xEF\xBF\xBD@x"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.reference);
+        const std::string text = std::string("Content-Type: multipart/related; boundary=\"r\"\r\n\r\n"
+                                             "--r\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                                             "<html><body><p>x<img src=\"") +
+                                 c.reference +
+                                 "\"></p></body></html>\r\n"
+                                 "--r\r\nContent-Type: image/png; name=\"red.png\"\r\nContent-Transfer-Encoding: base64\r\n"
+                                 "Content-Id: <" +
+                                 c.id + ">\r\n\r\nQUJD\r\n--r--\r\n";
+        ScratchFolder folder;
+        CMimeMessage message;
+        ASSERT_TRUE(message.LoadFromText(text.c_str(), folder.Text(), MimeLoadDisplay));
+        EXPECT_TRUE(message.embedded.empty());
+        EXPECT_EQ(message.attachments.size(), 1u);
+    }
+}
