@@ -10,6 +10,7 @@
 #include "text/decoded_pieces.h"
 #include "text/file_block_hooks.h"
 #include "text/header_values.h"
+#include "text/line_endings.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
 #include "text/priority.h"
@@ -299,8 +300,17 @@ bool NulInTextLines(std::string_view bytes)
     return false;
 }
 
-// Enclosed messages inside enclosed messages are read this deep; deeper ones by their bytes.
+// Enclosed messages inside enclosed messages are read this deep; deeper ones by their lines.
 constexpr int kEnclosedDepth = 8;
+
+// An enclosed message that is not read as a message (EnclosedMaterial) as the key compares it:
+// its lines, each ended by CR LF. A message's lines end so (RFC 5322 section 2.1); a mailbox that
+// keeps them ended by LF alone holds the same message, as it does for one that is read.
+void EnclosedLines(const std::string& bytes, std::string& lines)
+{
+    lines = bytes;
+    EndLinesWithCrLf(lines);
+}
 
 // What an enclosed message (a message/rfc822 part) says, as the key compares a message, read as
 // a message file of its bytes is read: its header fields by what they mean (names without case,
@@ -309,7 +319,7 @@ constexpr int kEnclosedDepth = 8;
 // what they point at and their decoded bytes (an enclosed message in it read the same way). A
 // relay or a client that re-encodes or re-writes the fields of a forwarded message makes no other
 // message. False when the bytes are not read that way (a load that fails, too deep, a NUL in a
-// line the reader reads as text): the caller compares them as they are.
+// line the reader reads as text): the caller compares them by their lines (EnclosedLines).
 bool EnclosedMaterial(const std::string& bytes, const std::u16string& tempFolder, int depth, std::string& material)
 {
     if (depth >= kEnclosedDepth || NulInTextLines(bytes))
@@ -361,15 +371,21 @@ bool EnclosedMaterial(const std::string& bytes, const std::u16string& tempFolder
             }
             AppendPiece(material, PartReference(file, embedded));
             std::string enclosed;
-            if (inner.IsEnclosedMessage(file.path) && EnclosedMaterial(*content, tempFolder, depth + 1, enclosed))
+            if (!inner.IsEnclosedMessage(file.path))
+            {
+                AppendPiece(material, "bytes");
+                AppendPiece(material, *content);
+            }
+            else if (EnclosedMaterial(*content, tempFolder, depth + 1, enclosed))
             {
                 AppendPiece(material, "enclosed");
                 AppendPiece(material, enclosed);
             }
             else
             {
-                AppendPiece(material, "bytes");
-                AppendPiece(material, *content);
+                EnclosedLines(*content, enclosed);
+                AppendPiece(material, "lines");
+                AppendPiece(material, enclosed);
             }
         }
     }
@@ -385,11 +401,17 @@ bool AddSavedContent(const CMimeMessage& message, const std::u16string& path, co
     const std::string* bytes = message.FindSavedContent(path);
     if (bytes == nullptr && message.KeptPartsInMemory())
         return false;
-    // An enclosed message is compared by what it says.
+    // An enclosed message is compared by what it says, or else by its lines.
     std::string material;
-    if (bytes != nullptr && message.IsEnclosedMessage(path) && EnclosedMaterial(*bytes, tempFolder, 0, material))
+    if (bytes != nullptr && message.IsEnclosedMessage(path))
     {
-        digest.Add('e', material.data(), material.size());
+        if (EnclosedMaterial(*bytes, tempFolder, 0, material))
+            digest.Add('e', material.data(), material.size());
+        else
+        {
+            EnclosedLines(*bytes, material);
+            digest.Add('l', material.data(), material.size());
+        }
         uint32_t running = 0xFFFFFFFFu;
         CCrc32Static::UpdateCrcBlock(material.data(), material.size(), running);
         crc = NonNegative(~running);
