@@ -263,9 +263,11 @@ void PointImagesAtParts(const CMimeMessage& message, const HtmlDocument& documen
     int next = 1;
     std::map<const CMimePart*, std::string> addresses;
     for (const HtmlElementPtr& image : document.GetElementsByTagName(u"IMG")) {
-        std::u16string source;
-        if (!image->GetAttribute(u"src", source))
+        std::u16string attribute;
+        if (!image->GetAttribute(u"src", attribute))
             continue;
+        // The URL without the spaces at its ends, as the image records read it.
+        const std::u16string source(WithoutUrlEndSpaces(attribute));
         const CMimePart* part = nullptr;
         if (BeginsWithNoCaseW(source, u"cid:")) {
             // The URL names the Content-ID with its %-escapes (RFC 2392).

@@ -524,9 +524,10 @@ void CMimeMessage::CollectHtmlImageIdsFromParts()
     // decoded and kept, and it goes into the set once the tree is gone.
     std::vector<std::u16string> ids;
     ReadHtmlImageSources(makeMarkup, [&ids](std::string_view source) {
-        // As the image records take it: ASCII lower case, double quotes removed, the id after
-        // "cid:" with its escapes undone. Case and quotes touch ASCII only, so they act on the
-        // UTF-8 bytes as on the text.
+        // As the image records take it: without the spaces at its ends, ASCII lower case, double
+        // quotes removed, the id after "cid:" with its escapes undone. Case and quotes touch ASCII
+        // only, so they act on the UTF-8 bytes as on the text.
+        source = WithoutUrlEndSpacesA(source);
         static constexpr std::string_view kCid = "cid:";
         std::size_t at = 0;
         for (std::size_t matched = 0; matched < kCid.size(); ++at)

@@ -80,21 +80,24 @@ std::vector<HtmlElementPtr> ElementsNamed(const PreviewPage& page, const char16_
 
 } // namespace
 
-// A "cid:" reference written with %-escapes (RFC 2392) shows its part, which then is no
-// attachment of the header block.
+// A "cid:" reference written with %-escapes (RFC 2392), or with spaces around it (no part of its
+// URL), shows its part, which then is no attachment of the header block.
 TEST(MessagePreview, PercentEncodedCidImagesShowTheirPart)
 {
-    std::string message = kRelatedMessage;
-    const std::string plain = "CID:Logo1@Example.com";
-    message.replace(message.find(plain), plain.size(), "cid:logo%31%40example.com");
-    ScratchFolder folder;
-    folder.Write("m.eml", message);
-    folder.Write("tmp/.keep", "");
-    const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text("tmp"));
-    const auto images = ElementsNamed(page, u"IMG");
-    ASSERT_EQ(images.size(), 2u);
-    EXPECT_EQ(GetElementAttribute(images[0], u"src"), u"part/1");
-    EXPECT_EQ(HeaderLine(page, u"Attachments:"), u"(none)");
+    for (const std::string reference : {"cid:logo%31%40example.com", " CID:Logo1@Example.com\t"}) {
+        SCOPED_TRACE(reference);
+        std::string message = kRelatedMessage;
+        const std::string plain = "CID:Logo1@Example.com";
+        message.replace(message.find(plain), plain.size(), reference);
+        ScratchFolder folder;
+        folder.Write("m.eml", message);
+        folder.Write("tmp/.keep", "");
+        const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text("tmp"));
+        const auto images = ElementsNamed(page, u"IMG");
+        ASSERT_EQ(images.size(), 2u);
+        EXPECT_EQ(GetElementAttribute(images[0], u"src"), u"part/1");
+        EXPECT_EQ(HeaderLine(page, u"Attachments:"), u"(none)");
+    }
 }
 
 TEST(MessagePreview, CidImagesPointAtTheSavedPartsAndOthersStay)

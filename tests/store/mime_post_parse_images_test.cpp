@@ -103,8 +103,8 @@ TEST(MimePostParseImages, NamelessInlineImageOfAShownMessageIsKeptUnderAMadeName
     }
 }
 
-// A "cid:" URL names its Content-ID with %-escapes (RFC 2392): every form of the reference finds
-// the one part, which is embedded, not listed as an attachment. The converse: a reference to
+// A "cid:" URL names its Content-ID with %-escapes (RFC 2392), and the spaces around an image's
+// source are no part of its URL: every form of the reference finds the one part, which is embedded, not listed as an attachment. The converse: a reference to
 // another Content-ID finds no part, which stays an attachment; a byte of the Content-ID that is no
 // UTF-8 is no U+FFFD, so a reference to that character names another id.
 TEST(MimePostParseImages, PercentEncodedCidReferencesFindTheirPartAndNoOther)
@@ -122,6 +122,8 @@ TEST(MimePostParseImages, PercentEncodedCidReferencesFindTheirPartAndNoOther)
         {"q\"x@example.com", "cid:q%22x@example.com", true},
         {"\xC3\xA9t\xC3\xA9@x", "cid:%C3%A9t%c3%a9@x", true},
         {"\xC3\xA9t\xC3\xA9@x", "cid:\xC3\xA9t\xC3\xA9@x", true},
+        {"img1@example.com", " cid:img1@example.com\t", true},
+        {"img1@example.com", "\r\n cid:img1@example.com ", true},
         {"img1@example.com", "cid:img2@example.com", false},
         {"a\xFF@x", "cid:a%EF%BF%BD@x", false},
         {"a\xFF@x", "cid:a\xEF\xBF\xBD@x", false},
