@@ -80,11 +80,13 @@ std::vector<HtmlElementPtr> ElementsNamed(const PreviewPage& page, const char16_
 
 } // namespace
 
-// A "cid:" reference written with %-escapes (RFC 2392), or with spaces around it (no part of its
-// URL), shows its part, which then is no attachment of the header block.
-TEST(MessagePreview, PercentEncodedCidImagesShowTheirPart)
+// A "cid:" reference, also written with %-escapes (RFC 2392) or with spaces around it (no part of
+// its URL), shows its saved part, which then is no attachment of the header block; a reference to
+// no part stays as written.
+TEST(MessagePreview, CidImagesPointAtTheSavedPartsAndOthersStay)
 {
-    for (const std::string reference : {"cid:logo%31%40example.com", " CID:Logo1@Example.com\t"}) {
+    for (const std::string reference :
+         {"CID:Logo1@Example.com", "cid:logo%31%40example.com", " CID:Logo1@Example.com\t"}) {
         SCOPED_TRACE(reference);
         std::string message = kRelatedMessage;
         const std::string plain = "CID:Logo1@Example.com";
@@ -96,24 +98,13 @@ TEST(MessagePreview, PercentEncodedCidImagesShowTheirPart)
         const auto images = ElementsNamed(page, u"IMG");
         ASSERT_EQ(images.size(), 2u);
         EXPECT_EQ(GetElementAttribute(images[0], u"src"), u"part/1");
+        EXPECT_EQ(GetElementAttribute(images[1], u"src"), u"cid:missing@example.com");
+        ASSERT_EQ(page.resources.count("part/1"), 1u);
+        EXPECT_EQ(page.resources.at("part/1").mimeType, "image/png");
+        EXPECT_EQ(page.resources.at("part/1").bytes.toStdString(), std::string("\x89PNG\r\n\x1a\n", 8));
+        EXPECT_EQ(HeaderLine(page, u"Subject:"), u"Figures");
         EXPECT_EQ(HeaderLine(page, u"Attachments:"), u"(none)");
     }
-}
-
-TEST(MessagePreview, CidImagesPointAtTheSavedPartsAndOthersStay)
-{
-    ScratchFolder folder;
-    folder.Write("m.eml", kRelatedMessage);
-    folder.Write("tmp/.keep", "");
-    const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text("tmp"));
-    const auto images = ElementsNamed(page, u"IMG");
-    ASSERT_EQ(images.size(), 2u);
-    EXPECT_EQ(GetElementAttribute(images[0], u"src"), u"part/1");
-    EXPECT_EQ(GetElementAttribute(images[1], u"src"), u"cid:missing@example.com");
-    ASSERT_EQ(page.resources.count("part/1"), 1u);
-    EXPECT_EQ(page.resources.at("part/1").mimeType, "image/png");
-    EXPECT_EQ(page.resources.at("part/1").bytes.toStdString(), std::string("\x89PNG\r\n\x1a\n", 8));
-    EXPECT_EQ(HeaderLine(page, u"Subject:"), u"Figures");
 }
 
 // Long base64 "data:" images are parts of the page wherever the page loads them as images,
