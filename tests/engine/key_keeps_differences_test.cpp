@@ -415,6 +415,9 @@ TEST_F(KeyKeepsDifferencesTest, PartsKeepWhatTheyPointAtAndWhereTheyJoin)
         // Copies.
         {"copies with a picture the HTML shows", kDefaults, related(oneImage, {{"i1", png}}),
          related(oneImage, {{"i1", png}}), true, nullptr},
+        {"a picture whose source attribute's name begins with a NUL is shown by neither", kDefaults,
+         related(std::string("<p><img \0src=\"cid:i1\"></p>", 26), {{"i1", png}}),
+         related(std::string("<p><img \0src=\"cid:i1\"></p>", 26), {{"i2", png}}), true, nullptr},
         {"a text part of white space at the end, trimmed", trims, TextParts({"ab", "c", " \r\n"}), TextParts({"ab", "c"}),
          true, nullptr},
         {"a text part of white space at the start, trimmed", trims, TextParts({" \r\n", "ab", "c"}), TextParts({"ab", "c"}),
