@@ -10,6 +10,7 @@
 #include "text/decoded_pieces.h"
 #include "text/file_block_hooks.h"
 #include "text/header_values.h"
+#include "text/line_endings.h"
 #include "text/codepage.h"
 #include "text/nocase.h"
 #include "text/priority.h"
@@ -114,7 +115,7 @@ std::u16string RawHeader(const CMimeMessage& message, const char* name)
     const std::string* value = CMimeMessage::FindFieldValue(message, name);
     if (value == nullptr)
         return {};
-    return NarrowToWide(*value, 65001, 65001);
+    return NarrowToWideKeepingBytes(*value, 65001, 65001);
 }
 
 // Whether the message has a Message-Id: a field whose value is more than white space.
@@ -299,8 +300,17 @@ bool NulInTextLines(std::string_view bytes)
     return false;
 }
 
-// Enclosed messages inside enclosed messages are read this deep; deeper ones by their bytes.
+// Enclosed messages inside enclosed messages are read this deep; deeper ones by their lines.
 constexpr int kEnclosedDepth = 8;
+
+// An enclosed message that is not read as a message (EnclosedMaterial) as the key compares it:
+// its lines, each ended by CR LF. A message's lines end so (RFC 5322 section 2.1); a mailbox that
+// keeps them ended by LF alone holds the same message, as it does for one that is read.
+void EnclosedLines(const std::string& bytes, std::string& lines)
+{
+    lines = bytes;
+    EndLinesWithCrLf(lines);
+}
 
 // What an enclosed message (a message/rfc822 part) says, as the key compares a message, read as
 // a message file of its bytes is read: its header fields by what they mean (names without case,
@@ -309,7 +319,7 @@ constexpr int kEnclosedDepth = 8;
 // what they point at and their decoded bytes (an enclosed message in it read the same way). A
 // relay or a client that re-encodes or re-writes the fields of a forwarded message makes no other
 // message. False when the bytes are not read that way (a load that fails, too deep, a NUL in a
-// line the reader reads as text): the caller compares them as they are.
+// line the reader reads as text): the caller compares them by their lines (EnclosedLines).
 bool EnclosedMaterial(const std::string& bytes, const std::u16string& tempFolder, int depth, std::string& material)
 {
     if (depth >= kEnclosedDepth || NulInTextLines(bytes))
@@ -323,11 +333,11 @@ bool EnclosedMaterial(const std::string& bytes, const std::u16string& tempFolder
     {
         if (IsTransferEncodingField(field.name))
             continue;
-        AppendPiece(material, ToLowerA(field.name));
         value.clear();
-        const bool type = EqualsNoCaseA(field.name, "Content-Type");
-        if (!((type || EqualsNoCaseA(field.name, "Content-Disposition")) && AppendMimeFieldMeaning(field.value, type, value)))
-            AppendComparedValue(field.name, field.value, value);
+        AppendComparedFieldName(field.name, value);
+        AppendPiece(material, value);
+        value.clear();
+        AppendComparedField(field.name, field.value, value);
         AppendPiece(material, value);
     }
     // Each text part on its own, so that texts split otherwise between parts differ.
@@ -361,15 +371,21 @@ bool EnclosedMaterial(const std::string& bytes, const std::u16string& tempFolder
             }
             AppendPiece(material, PartReference(file, embedded));
             std::string enclosed;
-            if (inner.IsEnclosedMessage(file.path) && EnclosedMaterial(*content, tempFolder, depth + 1, enclosed))
+            if (!inner.IsEnclosedMessage(file.path))
+            {
+                AppendPiece(material, "bytes");
+                AppendPiece(material, *content);
+            }
+            else if (EnclosedMaterial(*content, tempFolder, depth + 1, enclosed))
             {
                 AppendPiece(material, "enclosed");
                 AppendPiece(material, enclosed);
             }
             else
             {
-                AppendPiece(material, "bytes");
-                AppendPiece(material, *content);
+                EnclosedLines(*content, enclosed);
+                AppendPiece(material, "lines");
+                AppendPiece(material, enclosed);
             }
         }
     }
@@ -385,11 +401,17 @@ bool AddSavedContent(const CMimeMessage& message, const std::u16string& path, co
     const std::string* bytes = message.FindSavedContent(path);
     if (bytes == nullptr && message.KeptPartsInMemory())
         return false;
-    // An enclosed message is compared by what it says.
+    // An enclosed message is compared by what it says, or else by its lines.
     std::string material;
-    if (bytes != nullptr && message.IsEnclosedMessage(path) && EnclosedMaterial(*bytes, tempFolder, 0, material))
+    if (bytes != nullptr && message.IsEnclosedMessage(path))
     {
-        digest.Add('e', material.data(), material.size());
+        if (EnclosedMaterial(*bytes, tempFolder, 0, material))
+            digest.Add('e', material.data(), material.size());
+        else
+        {
+            EnclosedLines(*bytes, material);
+            digest.Add('l', material.data(), material.size());
+        }
         uint32_t running = 0xFFFFFFFFu;
         CCrc32Static::UpdateCrcBlock(material.data(), material.size(), running);
         crc = NonNegative(~running);
@@ -420,9 +442,11 @@ bool AddSavedContent(const CMimeMessage& message, const std::u16string& path, co
 // The header text of the root part's fields, as the settings select them, into text. Every field
 // takes part, in file order, repeated names (Received, Comments) included: two messages that
 // differ in any compared field line are not duplicates, even when the last field of each name
-// is the same in both. Each value is compared as one line, its white space as AppendComparedValue
-// reads it: where and how a relay or a client breaks a long line makes no other message. The
-// transfer encoding takes no part (IsTransferEncodingField).
+// is the same in both. Each name is compared without case (AppendComparedFieldName), each value
+// as AppendComparedField reads it (one line, its white space as a writer's folding means it; the
+// Content-Type and Content-Disposition by their meaning): how a relay or a client spells a name,
+// breaks a long line or writes a parameter makes no other message. The transfer encoding takes
+// no part (IsTransferEncodingField).
 void BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage& message, std::string& text)
 {
     text.clear();
@@ -435,11 +459,11 @@ void BuildHeaderText(const STR_KEY_SETTINGS& settings, const CMimeMessage& messa
         if (settings.m_nHeadersCompare == 1 && IsHeaderInList(settings.m_HeaderNames, field.name))
             continue;
         if (settings.m_nHeaderCriteria == 1 || settings.m_nHeaderCriteria == 2)
-            text += field.name;
+            AppendComparedFieldName(field.name, text);
         if (settings.m_nHeaderCriteria == 0 || settings.m_nHeaderCriteria == 2)
         {
             text += ": ";
-            AppendComparedValue(field.name, field.value, text);
+            AppendComparedField(field.name, field.value, text);
         }
         text += "\r\n";
     }
@@ -1152,7 +1176,7 @@ bool IsHeaderInList(const std::vector<std::u16string>& headerNames, const std::s
     });
     if (!ascii)
     {
-        const std::u16string wide = NarrowToWide(name, 65001, 65001);
+        const std::u16string wide = NarrowToWideKeepingBytes(name, 65001, 65001);
         for (const std::u16string& entry : headerNames)
             if (EqualsNoCaseW(wide, entry))
                 return true;

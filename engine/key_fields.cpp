@@ -102,12 +102,50 @@ WordBounds FindWordBounds(std::string_view raw)
     return bounds;
 }
 
-// The code page a charset label names; 0 for a label that no table knows (the lookup gives its
-// default for such a label, whichever default it is given).
-int NamedCodePage(const std::string& label)
+// Names whose usual spelling is not each word begun in a capital, as most mail writes them.
+constexpr std::string_view kUsualFieldNames[] = {
+    "ARC-Authentication-Results",
+    "ARC-Message-Signature",
+    "ARC-Seal",
+    "Content-ID",
+    "DKIM-Signature",
+    "List-ID",
+    "MIME-Version",
+    "Message-ID",
+    "Resent-Message-ID",
+    "X-MS-Has-Attach",
+    "X-MS-TNEF-Correlator",
+    "X-MSMail-Priority",
+    "X-MimeOLE",
+};
+
+bool IsAsciiLetterOrDigit(char c)
 {
-    const int codePage = CharsetToCodePageA(label, 1252);
-    return codePage != 1252 || CharsetToCodePageA(label, 20127) == 1252 ? codePage : 0;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// A parameter's value as a quoted string that no other value gives.
+void AppendQuoted(std::string_view value, std::string& out)
+{
+    out.push_back('"');
+    for (const char c : value)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '"')
+        {
+            out.push_back('\\');
+            out.push_back(c);
+        }
+        else if (byte < 0x20 || byte == 0x7F)
+        {
+            out += "\\x";
+            out.push_back("0123456789abcdef"[byte >> 4]);
+            out.push_back("0123456789abcdef"[byte & 15]);
+        }
+        else
+            out.push_back(c);
+    }
+    out.push_back('"');
 }
 
 } // namespace
@@ -209,34 +247,69 @@ bool IsBlankValue(std::string_view raw)
     return true;
 }
 
+void AppendComparedFieldName(std::string_view name, std::string& out)
+{
+    for (const std::string_view usual : kUsualFieldNames)
+    {
+        if (usual.size() == name.size() && EqualsNoCaseA(usual, name))
+        {
+            out.append(usual);
+            return;
+        }
+    }
+    bool wordStart = true;
+    for (const char c : name)
+    {
+        out.push_back(wordStart ? UpperAscii(c) : LowerAscii(c));
+        wordStart = !IsAsciiLetterOrDigit(c);
+    }
+}
+
 bool AppendMimeFieldMeaning(std::string_view raw, bool contentType, std::string& out)
 {
     const MimeFieldValue value =
         ReadMimeFieldValue(raw, contentType ? MimeFieldKind::ContentType : MimeFieldKind::ContentDisposition);
     if (value.type.empty())
         return false;
-    const auto append = [&out](std::string_view piece) {
-        const uint64_t size = piece.size();
-        out.append(reinterpret_cast<const char*>(&size), sizeof size);
-        out.append(piece);
-    };
-    append(ToLowerA(value.type));
+    out += ToLowerA(value.type);
     const bool multipart = contentType && BeginsWithNoCaseA(value.type, "multipart/");
     for (const MimeParameter& parameter : value.parameters)
     {
         const std::string name = ToLowerA(parameter.name);
         if (multipart && name == "boundary")
             continue;
-        append(name);
+        out += "; ";
+        out += name;
+        out += '=';
         if (contentType && name == "charset")
         {
             // A comment or blank glued to the label is no part of it, as the reader reads it.
             const std::string label = parameter.value.substr(0, parameter.value.find_first_of(" \t("));
-            const int codePage = NamedCodePage(label);
-            append(codePage != 0 ? "code page " + std::to_string(codePage) : "label " + ToLowerA(label));
+            const int codePage = KnownCharsetCodePageA(label);
+            if (codePage != 0)
+            {
+                std::string charset;
+                std::string description;
+                std::uint8_t gdiCharset = 0;
+                DescribeCodePageA(codePage, charset, description, gdiCharset);
+                out += charset;
+                out += charset.empty() ? "(code page " : " (code page ";
+                out += std::to_string(codePage);
+                out += ')';
+                continue;
+            }
+            AppendQuoted(ToLowerA(label), out);
         }
         else
-            append(parameter.value);
+            AppendQuoted(parameter.value, out);
     }
     return true;
+}
+
+void AppendComparedField(std::string_view name, std::string_view raw, std::string& out)
+{
+    const bool type = EqualsNoCaseA(name, "Content-Type");
+    if ((type || EqualsNoCaseA(name, "Content-Disposition")) && AppendMimeFieldMeaning(raw, type, out))
+        return;
+    AppendComparedValue(name, raw, out);
 }

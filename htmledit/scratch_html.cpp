@@ -1,6 +1,7 @@
 #include "htmledit/scratch_html.h"
 
 #include "platform/mshtml/element_helpers.h"
+#include "text/escaping.h"
 #include "text/nocase.h"
 
 namespace {
@@ -31,7 +32,7 @@ void NeutraliseImageSources(std::u16string& html, const bool& initCom)
     for (const HtmlElementPtr& image : document->GetElementsByTagName(u"IMG")) {
         std::u16string source;
         image->GetAttribute(u"src", source);
-        if (!BeginsWithNoCaseW(source, u"cid:"))
+        if (!BeginsWithNoCaseW(std::u16string(WithoutUrlEndSpaces(source)), u"cid:"))
             image->SetAttribute(u"src", u"about:blank");
     }
     html = GetElementInnerHtml(document->Body(), 0);

@@ -15,6 +15,7 @@
 #include "text/encoded_words.h"
 #include "text/nocase.h"
 #include "text/numbers.h"
+#include "text/shown_text.h"
 #include "text/native_path.h"
 
 #include <QStringView>
@@ -75,11 +76,19 @@ bool DrawsNothing(char32_t c)
            (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
-// A blank as the header block shows it: an ASCII blank, any other space (category Zs) and every
-// character that breaks the line.
+// A blank as the header block shows it: white space (an ASCII blank, a tab, a line end, any other
+// space of category Zs, the line and paragraph separators).
 bool ShowsAsBlank(char32_t c)
 {
-    return c == u' ' || BreaksTheLine(c) || QChar::category(c) == QChar::Separator_Space;
+    return c == u' ' || QChar::isSpace(c);
+}
+
+// A control that is no white space (a NUL, a C0 or C1 control, DEL): no blank, so it is written
+// by its code ("<U+0000>"), and a value that holds one is never shown as the value with a blank
+// or with nothing there.
+bool WrittenByItsCode(char32_t c)
+{
+    return BreaksTheLine(c) && !ShowsAsBlank(c);
 }
 
 bool IsHighSurrogate(char16_t c)
@@ -129,7 +138,7 @@ bool AppendShownText(std::u16string& shown, std::u16string_view value, size_t mo
     for (size_t at = 0, units = 1; at < value.size(); at += units) {
         const char32_t c = CodePointAt(value, at, units);
         const bool blank = ShowsAsBlank(c);
-        const bool unseen = DrawsNothing(c) || DrawnApartFromItsMeasure(c);
+        const bool unseen = DrawsNothing(c) || DrawnApartFromItsMeasure(c) || WrittenByItsCode(c);
         if (as == ShownAs::Address && (unseen || (blank && c != u' '))) {
             std::u16string escaped;
             AppendEscaped(escaped, c);
@@ -142,6 +151,15 @@ bool AppendShownText(std::u16string& shown, std::u16string_view value, size_t mo
         }
         if (DrawsNothing(c) || (blank && (shown.empty() || shown.back() == u' ')))
             continue;
+        if (WrittenByItsCode(c)) {
+            const std::u16string code = CodeText(c);
+            if (shown.size() - start + code.size() > most) {
+                shown += u'\u2026';
+                return true;
+            }
+            shown += code;
+            continue;
+        }
         if (shown.size() - start + units > most) {
             shown += u'\u2026';
             return true;
@@ -245,9 +263,11 @@ void PointImagesAtParts(const CMimeMessage& message, const HtmlDocument& documen
     int next = 1;
     std::map<const CMimePart*, std::string> addresses;
     for (const HtmlElementPtr& image : document.GetElementsByTagName(u"IMG")) {
-        std::u16string source;
-        if (!image->GetAttribute(u"src", source))
+        std::u16string attribute;
+        if (!image->GetAttribute(u"src", attribute))
             continue;
+        // The URL without the spaces at its ends, as the image records read it.
+        const std::u16string source(WithoutUrlEndSpaces(attribute));
         const CMimePart* part = nullptr;
         if (BeginsWithNoCaseW(source, u"cid:")) {
             // The URL names the Content-ID with its %-escapes (RFC 2392).

@@ -379,14 +379,14 @@ bool CMimeMessage::IsContentIdInHtml(const std::string& id)
         return false;
     if (!imagesCollected)
         CollectHtmlImages();
-    // The ids are compared as CompareWithEncodedText compares them (read as UTF-8, A-Z folded),
-    // through a set of the images' ids made once.
+    // The ids are compared as CompareWithEncodedText compares them (read as UTF-8, each byte that
+    // is no UTF-8 a unit of its own, A-Z folded), through a set of the images' ids made once.
     if (htmlImageIds_.empty())
     {
         for (const STR_HTML_IMAGE& image : htmlImages)
             htmlImageIds_.insert(ToLowerW(image.contentId));
     }
-    return htmlImageIds_.contains(ToLowerW(NarrowToWide(id, 65001, 65001)));
+    return htmlImageIds_.contains(ToLowerW(NarrowToWideKeepingBytes(id, 65001, 65001)));
 }
 
 void CMimeMessage::CollectHtmlImages()
@@ -524,9 +524,10 @@ void CMimeMessage::CollectHtmlImageIdsFromParts()
     // decoded and kept, and it goes into the set once the tree is gone.
     std::vector<std::u16string> ids;
     ReadHtmlImageSources(makeMarkup, [&ids](std::string_view source) {
-        // As the image records take it: ASCII lower case, double quotes removed, the id after
-        // "cid:" with its escapes undone. Case and quotes touch ASCII only, so they act on the
-        // UTF-8 bytes as on the text.
+        // As the image records take it: without the spaces at its ends, ASCII lower case, double
+        // quotes removed, the id after "cid:" with its escapes undone. Case and quotes touch ASCII
+        // only, so they act on the UTF-8 bytes as on the text.
+        source = WithoutUrlEndSpacesA(source);
         static constexpr std::string_view kCid = "cid:";
         std::size_t at = 0;
         for (std::size_t matched = 0; matched < kCid.size(); ++at)

@@ -4,6 +4,7 @@
 #include "text/hex_digit.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 namespace {
@@ -105,6 +106,31 @@ std::u16string EscapeXmlText(const std::u16string& text)
         }
     }
     return out;
+}
+
+namespace {
+
+template <typename View>
+View WithoutUrlEndSpacesOf(View url)
+{
+    const auto isSpace = [](auto c) { return static_cast<std::uint32_t>(c) <= 0x20; };
+    while (!url.empty() && isSpace(url.front()))
+        url.remove_prefix(1);
+    while (!url.empty() && isSpace(url.back()))
+        url.remove_suffix(1);
+    return url;
+}
+
+} // namespace
+
+std::u16string_view WithoutUrlEndSpaces(std::u16string_view url)
+{
+    return WithoutUrlEndSpacesOf(url);
+}
+
+std::string_view WithoutUrlEndSpacesA(std::string_view url)
+{
+    return WithoutUrlEndSpacesOf(url);
 }
 
 std::u16string ContentIdOfCidUrl(std::u16string_view url)

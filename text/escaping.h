@@ -13,6 +13,11 @@ std::u16string EscapeXmlText(const std::u16string& text);
 // escape of the NUL character) stays as it was.
 void DecodeUrlText(std::u16string& text);
 
+// A URL as an element's attribute (an image's src) gives it: without the C0 controls and spaces
+// at its ends, which the URL's parsing takes off, so that src=" cid:x " names the part "x".
+std::u16string_view WithoutUrlEndSpaces(std::u16string_view url);
+std::string_view WithoutUrlEndSpacesA(std::string_view url);
+
 // The Content-ID a "cid:" URL names (RFC 2392), given the URL after its scheme: its %-escapes
 // undone, the escaped bytes read as UTF-8. A text whose escapes do not make UTF-8 text (or that
 // escapes a NUL) stays as it was.

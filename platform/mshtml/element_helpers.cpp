@@ -201,7 +201,7 @@ void ReadImageElement(const HtmlElementPtr& image, STR_HTML_IMAGE& record)
     record.element = image;
     std::u16string source;
     if (image->GetAttribute(u"src", source)) {
-        source = ToLowerW(source);
+        source = ToLowerW(std::u16string(WithoutUrlEndSpaces(source)));
         source.erase(std::remove(source.begin(), source.end(), u'"'), source.end());
         record.source = source;
         if (StartsWithText(source, u"cid:")) {

@@ -390,6 +390,64 @@ bool MarkupOverLimits(std::basic_string_view<Char> markup)
     return false;
 }
 
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Every NUL inside a tag (from "<" and a letter, or "</" and a letter, to its ">" outside a quoted
+// attribute value) made U+FFFD, as HTML parsing reads it there: the parser drops a NUL that
+// stands where an attribute's name begins, so that "<img \0src=...>" would show a picture that
+// no browser shows (its attribute is named "\uFFFDsrc"). A NUL in the text is left to the parser,
+// which drops it as HTML parsing does; wherever else such a span stands (a comment, a script) a
+// NUL reads as U+FFFD as well.
+void NulsInTagsAsReplacement(std::string& utf8)
+{
+    if (utf8.find('\0') == std::string::npos)
+        return;
+    std::string out;
+    out.reserve(utf8.size() + 16);
+    bool inTag = false;
+    for (size_t at = 0; at < utf8.size(); ++at) {
+        const char c = utf8[at];
+        if (!inTag) {
+            if (c == '<' && at + 1 < utf8.size() &&
+                (IsAsciiLetter(utf8[at + 1]) || (utf8[at + 1] == '/' && at + 2 < utf8.size() && IsAsciiLetter(utf8[at + 2]))))
+                inTag = true;
+            out.push_back(c);
+            continue;
+        }
+        if (c == '>') {
+            inTag = false;
+        } else if (c == '=') {
+            // A quoted value: up to its closing quote, where a ">" ends nothing.
+            out.push_back(c);
+            size_t next = at + 1;
+            while (next < utf8.size() && (utf8[next] == ' ' || utf8[next] == '\t' || utf8[next] == '\n' ||
+                                          utf8[next] == '\f' || utf8[next] == '\r'))
+                out.push_back(utf8[next++]);
+            if (next < utf8.size() && (utf8[next] == '"' || utf8[next] == '\'')) {
+                const size_t close = utf8.find(utf8[next], next + 1);
+                const size_t end = close == std::string::npos ? utf8.size() : close + 1;
+                for (size_t i = next; i < end; ++i) {
+                    if (utf8[i] == '\0')
+                        out += "\xEF\xBF\xBD";
+                    else
+                        out.push_back(utf8[i]);
+                }
+                next = end;
+            }
+            at = next - 1;
+            continue;
+        }
+        if (c == '\0')
+            out += "\xEF\xBF\xBD";
+        else
+            out.push_back(c);
+    }
+    utf8.swap(out);
+}
+
 // makeMarkup writes the UTF-8 markup into its argument, afresh for each attempt (false: none).
 template <class Make, class Take>
 bool ParseBoundedUtf8(Make makeMarkup, GumboTag context, Take take)
@@ -398,6 +456,7 @@ bool ParseBoundedUtf8(Make makeMarkup, GumboTag context, Take take)
         std::string utf8;
         if (!makeMarkup(utf8) || utf8.size() > HtmlParseLimits::kMaxInputBytes)
             return false;
+        NulsInTagsAsReplacement(utf8);
         BoundHtmlNesting(utf8, strict);
         t_stats.inputBytes = utf8.size();
         t_stats.strictRetry = strict;

@@ -216,9 +216,9 @@ QLabel* HeaderValueLabeled(WebBrowserEx& pane, const QString& name)
 } // namespace
 
 // Each field whole on the screen: after a NUL of an encoded word the rest of a name, a subject
-// and an attachment's name are drawn (the NUL as the block draws every control, a blank), and a
-// raw 8-bit Subject without a charset reads as the Russian words it is written in, as the list
-// and the prompt show it. Read back from the server.
+// and an attachment's name are drawn (the NUL by its code, as the block draws every control that
+// is no white space), and a raw 8-bit Subject without a charset reads as the Russian words it is
+// written in, as the list and the prompt show it. Read back from the server.
 TEST(HeaderBlockDisplay, EveryFieldIsDrawnWhole)
 {
     PRVX_REQUIRE_DISPLAY();
@@ -228,8 +228,8 @@ TEST(HeaderBlockDisplay, EveryFieldIsDrawnWhole)
         QString label, shown;
     } rows[] = {
         {"a NUL in the subject", std::string(PRVX_TEST_DATA_DIR) + "/store/nul_in_fields.eml",
-         QStringLiteral("Subject:"), QStringLiteral("Account safe - this is a phishing test")},
-        {"a NUL in an attachment's name", "", QStringLiteral("Attachments:"), QStringLiteral("invoice.pdf .exe")},
+         QStringLiteral("Subject:"), QStringLiteral("Account safe<U+0000> - this is a phishing test")},
+        {"a NUL in an attachment's name", "", QStringLiteral("Attachments:"), QStringLiteral("invoice.pdf<U+0000>.exe")},
         {"raw KOI8-R", "From: a@example.com\r\nSubject: \xD4\xC5\xD3\xD4 \xD4\xC5\xD3\xD4\r\n\r\nBody.\r\n",
          QStringLiteral("Subject:"), QStringLiteral("\u0442\u0435\u0441\u0442 \u0442\u0435\u0441\u0442")},
     };

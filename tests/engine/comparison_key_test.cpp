@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -121,7 +122,7 @@ TEST_F(ComparisonKeyTest, CasesOverFixtures)
         {"a listed header name is found in another case",
          [](STR_KEY_SETTINGS& s) { s.m_HeaderNames = {u"message-id"}; },
          "plain.eml", 1, nullptr, 0, false, false,
-         [](const KeyResult& r) { EXPECT_EQ(r.headers, "Message-Id: <lunch-1@example.org>\r\n"); }},
+         [](const KeyResult& r) { EXPECT_EQ(r.headers, "Message-ID: <lunch-1@example.org>\r\n"); }},
         {"no headers add nothing", [](STR_KEY_SETTINGS& s) { s.m_nHeadersCompare = 3; }, "plain.eml", 1, nullptr, 0,
          false, false, [](const KeyResult& r) { EXPECT_EQ(r.item.HeadersFingerprint, 0); }},
         {"trailing blank lines differ without the trim", allHeaders, "plain.eml", 1, "plain_trailing.eml", 1, false,
@@ -376,7 +377,8 @@ TEST_F(ComparisonKeyTest, AttachmentFingerprintIsTheCrcOfTheDecodedBytesAndTheNa
 }
 
 // The header-name list test against a comparison of the names widened from UTF-8, over a
-// table of names and lists (ASCII names are compared in place).
+// table of names and lists (ASCII names are compared in place). A byte that is no UTF-8 is a
+// unit of its own: such a name is none of the names a user lists, not even one with U+FFFD.
 TEST(HeaderNameList, MatchesTheWidenedComparison)
 {
     const std::vector<std::vector<std::u16string>> lists = {
@@ -385,18 +387,19 @@ TEST(HeaderNameList, MatchesTheWidenedComparison)
         {u"message-id"},
         {u"X-@[`{"},
         {u"x-\u00E9t\u00E9", u"X-\u0130D", u"\u0158eceived"},
+        {u"X-\uFFFD", u"\uFFFD"},
         {u""},
     };
     const std::vector<std::string> names = {
         "", "From", "FROM", "from", "Fro", "Froma", "Message-ID", "MESSAGE-ID", "message_id", "x-@[`{", "X-@[`{",
         "x-`{@[", "X-\xC3\xA9t\xC3\xA9", "x-\xC3\xA9t\xC3\xA9", "X-\xC3\x89T\xC3\x89", "x-\xC4\xB0" "d", "X-id",
-        "Received", "received", std::string("Fr\0m", 4), "Subject ", "\xFF",
+        "Received", "received", std::string("Fr\0m", 4), "Subject ", "\xFF", "X-\xFE", "x-\xFF",
     };
     for (const auto& list : lists)
     {
         for (const std::string& name : names)
         {
-            const std::u16string wide = NarrowToWide(name, 65001, 65001);
+            const std::u16string wide = NarrowToWideKeepingBytes(name, 65001, 65001);
             bool expected = false;
             for (const std::u16string& entry : list)
                 expected = expected || EqualsNoCaseW(wide, entry);
@@ -432,7 +435,8 @@ struct FieldsMessage {
         std::string text;
         for (const auto& [field, lines] : fields)
         {
-            text += field + ": " + lines[0];
+            // Names are compared without case, in the spelling most mail gives them.
+            text += (EqualsNoCaseA(field, "Message-Id") ? std::string("Message-ID") : field) + ": " + lines[0];
             // The key compares a folded field as one line, each fold a blank.
             for (std::size_t i = 1; i < lines.size(); ++i)
                 text += " " + lines[i];
@@ -548,18 +552,20 @@ TEST_F(ComparisonKeyTest, AKeyBuiltWhileAnotherReadsAnAttachmentLeavesItAlone)
     EXPECT_TRUE(std::filesystem::is_empty(m_folder)) << "saved parts left behind";
 }
 
-// The Message-Id and Date texts of a key are the UTF-8 conversions of the raw values, whatever
-// bytes the values hold.
+// The Message-Id and Date texts of a key are the UTF-8 readings of the raw values, whatever
+// bytes the values hold: a byte that is no UTF-8 stays a unit of its own, so that two values
+// that differ only there are told apart (never one shared replacement character).
 TEST_F(ComparisonKeyTest, RawValuesAreTheirUtf8Conversions)
 {
     const std::string values[] = {
         "<plain@example.org>", "<caf\xC3\xA9@example.org>", "<bad\xFF@example.org>", "<\x01" "ctl@x>",
-        "<\x7F@x>", "=?utf-8?B?w6k=?=", "<a\tb@x>",
+        "<\x7F@x>", "=?utf-8?B?w6k=?=", "<a\tb@x>", "<bad\xFE@example.org>",
     };
     ScratchFolder folder;
     STR_KEY_SETTINGS settings = Defaults();
     settings.m_nMethod = 1;
     settings.m_nAttachmentsCompare = 3;
+    std::vector<std::u16string> ids;
     for (const std::string& value : values)
     {
         SCOPED_TRACE(value);
@@ -568,9 +574,12 @@ TEST_F(ComparisonKeyTest, RawValuesAreTheirUtf8Conversions)
         item.FilePath = folder.Text("value.eml");
         const STR_KEY_RESULT keyed = BuildComparisonKey(settings, item);
         ASSERT_TRUE(keyed) << Why(keyed);
-        EXPECT_EQ(item.MessageIdHeader, NarrowToWide(value, 65001, 65001));
-        EXPECT_EQ(item.SentDate, CMessageDate::Written(OutsideText(NarrowToWide(value, 65001, 65001))));
+        EXPECT_EQ(item.MessageIdHeader, NarrowToWideKeepingBytes(value, 65001, 65001));
+        EXPECT_EQ(item.SentDate, CMessageDate::Written(OutsideText(NarrowToWideKeepingBytes(value, 65001, 65001))));
+        ids.push_back(item.MessageIdHeader.Raw());
     }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "two values read alike";
 }
 
 // A file that is there but cannot be read fails with the load's text and a code of its own.

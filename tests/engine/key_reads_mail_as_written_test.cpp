@@ -45,6 +45,14 @@ std::string SinglePart(const std::string& encoding, const std::string& body)
            (encoding.empty() ? std::string() : "Content-Transfer-Encoding: " + encoding + "\r\n") + "\r\n" + body;
 }
 
+// A message with every CR LF made an LF alone, as a mailbox may keep it.
+std::string LfOnly(std::string text)
+{
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    return text;
+}
+
 class KeyReadsMailAsWrittenTest : public KeyPairTest {};
 
 } // namespace
@@ -201,6 +209,14 @@ TEST_F(KeyReadsMailAsWrittenTest, EveryPartIsComparedDecoded)
          Forwarding("Plans again", "base64", "R3LDvMOfZSBhdXMgS8O2bG4NCg=="), false, nullptr},
         {"forwarded messages whose texts differ", defaults, Forwarding("Plans", "8bit", "one text\r\n"),
          Forwarding("Plans", "8bit", "another text\r\n"), false, nullptr},
+        {"a forwarded message of one line, not read as a message, kept with LF line ends", defaults,
+         WithFile("Content-Type: message/rfc822\r\nContent-Transfer-Encoding: binary", "Message removed\r\n"),
+         LfOnly(WithFile("Content-Type: message/rfc822\r\nContent-Transfer-Encoding: binary", "Message removed\r\n")),
+         true, nullptr},
+        {"forwarded messages of one line that differ", defaults,
+         WithFile("Content-Type: message/rfc822\r\nContent-Transfer-Encoding: binary", "Message removed\r\n"),
+         LfOnly(WithFile("Content-Type: message/rfc822\r\nContent-Transfer-Encoding: binary", "Message removeD\r\n")),
+         false, nullptr},
         {"a subject folded again by a relay, with a blank or a tab", allHeaders,
          kHeadNoSubject + "Subject: a long subject line\r\n\r\nbody\r\n",
          kHeadNoSubject + "Subject: a long\r\n\tsubject\r\n line\r\n\r\nbody\r\n", true, nullptr},

@@ -6,9 +6,13 @@
 
 TEST(ScratchHtml, NeutraliseAndUnwrap)
 {
-    std::u16string html = u"<img src='CID:a@b'><img src=http://x/y.png><img src=\"C:\\a.png\"><img src=\"data:image/png;base64,AA\">";
+    // A picture of the message (its source "cid:", spaces around a URL being no part of it) keeps
+    // its source; every other one is blanked.
+    std::u16string html = u"<img src='CID:a@b'><img src=http://x/y.png><img src=\"C:\\a.png\"><img src=\"data:image/png;base64,AA\">"
+                          u"<img src=' cid:c@d'>";
     NeutraliseImageSources(html, false);
-    EXPECT_EQ(html, u"<IMG src=\"CID:a@b\"><IMG src=\"about:blank\"><IMG src=\"about:blank\"><IMG src=\"about:blank\">");
+    EXPECT_EQ(html, u"<IMG src=\"CID:a@b\"><IMG src=\"about:blank\"><IMG src=\"about:blank\"><IMG src=\"about:blank\">"
+                    u"<IMG src=\" cid:c@d\">");
     EXPECT_EQ(UnwrapTagInHtml(u"<html><head><title>t</title></head><body><p>a<font color=red>b<font>c</font></font></p></body></html>",
                               u"FONT", false),
               u"<P>abc</P>");

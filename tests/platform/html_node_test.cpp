@@ -163,6 +163,40 @@ TEST(HtmlNode, TreeChangesRefuseCycles)
     EXPECT_EQ(inner->ParentElement(), other);
 }
 
+// A NUL reads as HTML parsing reads it: U+FFFD inside a tag (where an attribute's name begins
+// too, so that "\0src" is no source), left out of the text. A ">" in a quoted value ends no tag.
+TEST(HtmlNode, NulsReadAsHtmlParsingReadsThem)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::u16string body;
+        const char16_t* source; // the image's src, null when it has none
+        const char16_t* title;  // the paragraph's title
+        const char16_t* text;   // the paragraph's text
+    };
+    const Case cases[] = {
+        {u"<img \0src='x'><p title=t>a</p>"s, nullptr, u"t", u"a"},
+        {u"<img src='a\0b'><p title=t>a\0b</p>"s, u"a\uFFFDb", u"t", u"ab"},
+        {u"<img alt=y \0 src=x><p title=\"x>\0\">t\0u</p>"s, u"x", u"x>\uFFFD", u"tu"},
+        {u"<img src=x/\0><p title='\0'\0>\0</p>"s, u"x/\uFFFD", u"\uFFFD", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.body));
+        HtmlDocumentPtr document = Load(c.body);
+        HtmlElementPtr image = document->GetElementsByTagName(u"img").Item(0);
+        HtmlElementPtr paragraph = document->GetElementsByTagName(u"p").Item(0);
+        ASSERT_TRUE(image && paragraph);
+        std::u16string value;
+        EXPECT_EQ(image->GetAttribute(u"src", value), c.source != nullptr);
+        if (c.source != nullptr) {
+            EXPECT_EQ(value, c.source);
+        }
+        ASSERT_TRUE(paragraph->GetAttribute(u"title", value));
+        EXPECT_EQ(value, c.title);
+        EXPECT_EQ(paragraph->InnerText(), c.text);
+    }
+}
+
 TEST(HtmlNode, InnerTextCollapsesBlanksAndBreaksLines)
 {
     struct Case {

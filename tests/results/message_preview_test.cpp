@@ -80,37 +80,31 @@ std::vector<HtmlElementPtr> ElementsNamed(const PreviewPage& page, const char16_
 
 } // namespace
 
-// A "cid:" reference written with %-escapes (RFC 2392) shows its part, which then is no
-// attachment of the header block.
-TEST(MessagePreview, PercentEncodedCidImagesShowTheirPart)
-{
-    std::string message = kRelatedMessage;
-    const std::string plain = "CID:Logo1@Example.com";
-    message.replace(message.find(plain), plain.size(), "cid:logo%31%40example.com");
-    ScratchFolder folder;
-    folder.Write("m.eml", message);
-    folder.Write("tmp/.keep", "");
-    const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text("tmp"));
-    const auto images = ElementsNamed(page, u"IMG");
-    ASSERT_EQ(images.size(), 2u);
-    EXPECT_EQ(GetElementAttribute(images[0], u"src"), u"part/1");
-    EXPECT_EQ(HeaderLine(page, u"Attachments:"), u"(none)");
-}
-
+// A "cid:" reference, also written with %-escapes (RFC 2392) or with spaces around it (no part of
+// its URL), shows its saved part, which then is no attachment of the header block; a reference to
+// no part stays as written.
 TEST(MessagePreview, CidImagesPointAtTheSavedPartsAndOthersStay)
 {
-    ScratchFolder folder;
-    folder.Write("m.eml", kRelatedMessage);
-    folder.Write("tmp/.keep", "");
-    const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text("tmp"));
-    const auto images = ElementsNamed(page, u"IMG");
-    ASSERT_EQ(images.size(), 2u);
-    EXPECT_EQ(GetElementAttribute(images[0], u"src"), u"part/1");
-    EXPECT_EQ(GetElementAttribute(images[1], u"src"), u"cid:missing@example.com");
-    ASSERT_EQ(page.resources.count("part/1"), 1u);
-    EXPECT_EQ(page.resources.at("part/1").mimeType, "image/png");
-    EXPECT_EQ(page.resources.at("part/1").bytes.toStdString(), std::string("\x89PNG\r\n\x1a\n", 8));
-    EXPECT_EQ(HeaderLine(page, u"Subject:"), u"Figures");
+    for (const std::string reference :
+         {"CID:Logo1@Example.com", "cid:logo%31%40example.com", " CID:Logo1@Example.com\t"}) {
+        SCOPED_TRACE(reference);
+        std::string message = kRelatedMessage;
+        const std::string plain = "CID:Logo1@Example.com";
+        message.replace(message.find(plain), plain.size(), reference);
+        ScratchFolder folder;
+        folder.Write("m.eml", message);
+        folder.Write("tmp/.keep", "");
+        const PreviewPage page = MakeMessagePreviewPage(folder.Text("m.eml"), folder.Text("tmp"));
+        const auto images = ElementsNamed(page, u"IMG");
+        ASSERT_EQ(images.size(), 2u);
+        EXPECT_EQ(GetElementAttribute(images[0], u"src"), u"part/1");
+        EXPECT_EQ(GetElementAttribute(images[1], u"src"), u"cid:missing@example.com");
+        ASSERT_EQ(page.resources.count("part/1"), 1u);
+        EXPECT_EQ(page.resources.at("part/1").mimeType, "image/png");
+        EXPECT_EQ(page.resources.at("part/1").bytes.toStdString(), std::string("\x89PNG\r\n\x1a\n", 8));
+        EXPECT_EQ(HeaderLine(page, u"Subject:"), u"Figures");
+        EXPECT_EQ(HeaderLine(page, u"Attachments:"), u"(none)");
+    }
 }
 
 // Long base64 "data:" images are parts of the page wherever the page loads them as images,
@@ -349,6 +343,31 @@ TEST(MessagePreview, HeaderValuesLeaveOutWhatDrawsNothingAndMergeBlanks)
     EXPECT_EQ(PreviewHeaderValue(u"a\uFFFCb\uFDD0c\uFFFE\U0001FFFF"), u"a\uFFFDb\uFFFDc\uFFFD\uFFFD");
     // Other characters, those outside the first plane among them, stay as they are.
     EXPECT_EQ(PreviewHeaderValue(u"Caf\u00e9 \U0001F600 \u05e9\u05dc\u05d5\u05dd"), u"Caf\u00e9 \U0001F600 \u05e9\u05dc\u05d5\u05dd");
+}
+
+// A control that is no white space (C0 but the tab and the line ends, DEL, C1 but NEL) is written
+// by its code: a value that holds one is shown neither as the value with a blank there nor as the
+// value without it. White space stays a blank.
+TEST(MessagePreview, HeaderValuesWriteControlsThatAreNoBlankByTheirCode)
+{
+    const struct {
+        char32_t character;
+        const char16_t* shown;
+    } cases[] = {
+        {0x0000, u"ab<U+0000>cd"}, {0x0001, u"ab<U+0001>cd"}, {0x0008, u"ab<U+0008>cd"},
+        {0x001C, u"ab<U+001C>cd"}, {0x001F, u"ab<U+001F>cd"}, {0x007F, u"ab<U+007F>cd"},
+        {0x0080, u"ab<U+0080>cd"}, {0x009F, u"ab<U+009F>cd"},
+        {0x0009, u"ab cd"}, {0x000A, u"ab cd"}, {0x000B, u"ab cd"}, {0x000C, u"ab cd"},
+        {0x000D, u"ab cd"}, {0x0085, u"ab cd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.character));
+        const std::u16string character(1, static_cast<char16_t>(c.character));
+        EXPECT_EQ(PreviewHeaderValue(u"ab" + character + u"cd"), c.shown);
+        EXPECT_NE(PreviewHeaderValue(u"ab" + character + u"cd"), PreviewHeaderValue(u"abcd"));
+    }
+    EXPECT_NE(PreviewHeaderValue(std::u16string(u"a\0b", 3)), PreviewHeaderValue(u"a b"));
+    EXPECT_EQ(PreviewHeaderValue(std::u16string(u"\0\0 x", 4)), u"<U+0000><U+0000> x");
 }
 
 // An address line keeps apart what the raw value holds as an address: a display name that
@@ -942,17 +961,18 @@ TEST(MessagePreview, WithoutATemporaryFolderAPageShowsTheMessageOrNamesTheFolder
 
 // What a message's fields decode to is shown whole: a NUL in a sender's name, a subject or an
 // attachment's name (an encoded word, RFC 2231 "%00") is shown as the block shows every control
-// (a blank) with the rest after it, so that "invoice.pdf" NUL ".exe" can never pass for
-// "invoice.pdf"; raw 8-bit bytes without a charset (a Subject in KOI8-R) read as the words they
+// that is no white space (by its code) with the rest after it, so that "invoice.pdf" NUL ".exe"
+// can pass neither for "invoice.pdf" nor for "invoice.pdf .exe"; raw 8-bit bytes without a charset (a Subject in KOI8-R) read as the words they
 // are, as the list and the prompt read them.
 TEST(MessagePreview, HeaderBlockShowsEveryCharacterTheFieldsDecodeTo)
 {
     ScratchFolder folder;
     const PreviewPage page = MakeMessagePreviewPage(
         NarrowToWide(std::string(PRVX_TEST_DATA_DIR) + "/store/nul_in_fields.eml", 65001, 65001), folder.Text());
-    EXPECT_EQ(HeaderLine(page, u"From:"), u"Your Bank (not really) <x@evil.example>");
-    EXPECT_EQ(HeaderLine(page, u"Subject:"), u"Account safe - this is a phishing test");
-    EXPECT_EQ(AttachmentLines(page), (std::vector<std::u16string>{u"invoice.pdf .exe", u"report.pdf .scr", u"a b.bat"}));
+    EXPECT_EQ(HeaderLine(page, u"From:"), u"Your Bank<U+0000> (not really) <x@evil.example>");
+    EXPECT_EQ(HeaderLine(page, u"Subject:"), u"Account safe<U+0000> - this is a phishing test");
+    EXPECT_EQ(AttachmentLines(page),
+              (std::vector<std::u16string>{u"invoice.pdf<U+0000>.exe", u"report.pdf<U+0000>.scr", u"a<U+0000>b.bat"}));
 
     folder.Write("k.eml", "From: a@example.com\r\nSubject: \xD4\xC5\xD3\xD4 \xD4\xC5\xD3\xD4\r\n\r\nBody.\r\n");
     EXPECT_EQ(HeaderLine(MakeMessagePreviewPage(folder.Text("k.eml"), folder.Text()), u"Subject:"),

@@ -32,8 +32,10 @@ How the settings are read (the pages' meaning, from the model, never from the pr
   (without case), or both. The transfer encoding is how a body travels, not what the message
   says: it takes no part.
 - Attachments: all, all but the listed names, only the listed names, none; by content, name (the
-  Content-Type name and the Content-Disposition file name as Python decodes them), or both. An
-  enclosed message's content is all it says: every header field, its texts, its files.
+  Content-Type name and the Content-Disposition file name as Python decodes them), or both. A part
+  the message names not has no name: it is compared by its content whatever the criterion, and no
+  list holds it. An enclosed message's content is all it says: every header field, its texts, its
+  files with their names.
 - Text: the plain texts, the HTML texts (with the pictures their cid: references show), or both;
   a message with only one of the two versions has that one compared whichever the setting
   prefers; text parts are compared one by one (two parts are not their joined text); the trims
@@ -58,8 +60,8 @@ again (--seed S --case N).
 
 usage: key_mutation_check.py --bin BUILD_DIR [--seed N] [--cases N] [--case N]... [--keep DIR]
                              [--corpus DIR] [--no-real] [--real-share F] [--profiles-per-case N]
-                             [--extra-profiles N] [--known] [--list-known] [--show N] [--jobs N]
-Exit 0 when every check holds (with --known: every failing class is a known one); 77 when no
+                             [--extra-profiles N] [--show N] [--jobs N]
+Exit 0 when every check holds; 77 when no
 real mail is installed and CI is not set (after the generated cases held); 1 otherwise.
 """
 import argparse
@@ -68,7 +70,6 @@ import collections
 import copy
 import email
 import email.policy
-import fnmatch
 import glob
 import os
 import random
@@ -504,8 +505,15 @@ def material(view, p, unsure_as_text=False, shown_by_file=False):
                 listed = listed.pop() if listed else False
                 if (p["AttachmentsCompare"] == 2) != listed:
                     continue
-            chosen.append(((name, filename) if p["AttachmentCriteria"] in (1, 2) else None,
-                           content if p["AttachmentCriteria"] in (0, 2) else None))
+            # A part the message gives no name (neither a Content-Type name nor a Content-Disposition
+            # file name) has no name to be compared by: the one a reader makes up for it ("part3.dat",
+            # "Message.eml") says nothing of the message and is the same for every nameless part, so
+            # "by name" would make all of them alike whatever they hold. What the user sees of such a
+            # part (an enclosed message's fields, texts and files among it) is its content, and that
+            # is compared under every criterion.
+            named = any(n for n in (name, filename))
+            chosen.append(((name, filename) if p["AttachmentCriteria"] in (1, 2) and named else None,
+                           content if p["AttachmentCriteria"] in (0, 2) or not named else None))
         files = tuple(chosen)
     light = p["Method"] == 1
     if light and view.mid is not None:
@@ -1779,71 +1787,6 @@ def run_keys(tool, profile_dir, paths):
     return keyed
 
 
-# --- the known faults -------------------------------------------------------------------------
-
-# Classes that fail on the program as it is, each with what makes it fail. --known lists their
-# failures apart without failing the run; take each line out as its mend comes in (the test in
-# CTest runs with --known until the list is empty; then take the option out of its command).
-KNOWN = [
-    # (pattern over the class "VERDICT kind (cause)", what the program does)
-    ("DIFF-LOST text-invalid-byte @ enclosed*",
-     "an enclosed message's text: bytes its charset cannot read become one U+FFFD"),
-    ("DIFF-LOST text-nul @ enclosed*", "an enclosed message's text is cut at its first NUL"),
-    ("DIFF-LOST name-invalid-byte @ enclosed*",
-     "an enclosed message's file name: bytes its charset cannot read become one U+FFFD"),
-    ("COPY-MISSED copy-* @ enclosed",
-     "an enclosed message's header fields are compared as written (case, folds, parameter forms)"),
-    ("* (a part without Content-Type)", "a part without Content-Type is taken as a file, not as the text it is"),
-    ("* (mbox first line without a date)",
-     "a message whose first line is a mailbox 'From addr' line without a date is read without its header"),
-    ("COPY-MISSED copy-refold-structured @ root", "folding white space in structured fields is compared as written"),
-    ("COPY-MISSED copy-blank-after-colon @ root", "folding white space in structured fields is compared as written"),
-    ("COPY-MISSED copy-real-refold @ real", "folding white space in structured fields is compared as written"),
-    ("COPY-MISSED copy-refold-encoded-words @ root",
-     "white space between encoded words (RFC 2047 section 6.2: no part of the text) is compared"),
-    ("DIFF-LOST header-lone-cr @ *", "a lone CR in a header value is dropped by the unfolding"),
-    ("DIFF-LOST header-nul @ *", "a header value ends at its first NUL"),
-    ("* header-long-line @ root", "a header line over 49,999 bytes is cut into a field of its own"),
-    ("* (plain text only)", "'HTML part' compares no text of a message that has only a plain text"),
-    ("* (HTML only)", "'Plain text part' compares no text of a message that has only an HTML text"),
-    ("DIFF-LOST text-invalid-byte @ root",
-     "a UTF-16 text: an unpaired surrogate or an odd last byte becomes one U+FFFD"),
-    ("* (a name with a character a file name cannot hold)",
-     "attachment names are compared by the saved file's name: characters a file name cannot hold are replaced"),
-    ("* (a name of over 150 characters)",
-     "attachment names are compared by the saved file's name: a long name is cut to fit the temporary folder"),
-    ("* (two files of one name)",
-     "attachment names are compared by the saved file's name: the second file of a name is saved under another"),
-    ("DIFF-LOST name-one-of-two @ *",
-     "a Content-Disposition filename is not compared where the Content-Type gives a name"),
-    ("* (a Message-Id of blanks)", "Light: a Message-Id of blanks keys the message instead of its text"),
-    ("DIFF-LOST external-body-url @ *", "a message/external-body part's address (a parameter) is not compared"),
-    ("DIFF-LOST picture-content-id @ *", "which picture an HTML text shows by its cid: reference is not compared"),
-    ("DIFF-LOST text-split @ *", "text parts are compared joined: 'ab' + 'c' is 'a' + 'bc'"),
-    ("COPY-MISSED copy-field-name-case @ root", "a header field's name is compared as written, not without case"),
-    ("COPY-MISSED copy-part-field-case @ root", "a header field's name is compared as written, not without case"),
-    ("COPY-MISSED copy-real-field-name-case @ real", "a header field's name is compared as written, not without case"),
-    ("COPY-MISSED copy-root-parameter-form @ root",
-     "the root's Content-Type is compared as written: quoting, separators, comments, RFC 2231 forms, name case"),
-    ("COPY-MISSED copy-root-charset-alias @ root",
-     "the root's Content-Type is compared as written: a charset's other name is another value"),
-    ("DIFF-LOST name-invalid-byte @ root",
-     "a raw 8-bit file name: bytes the charset it is read in cannot read become one U+FFFD"),
-    ("COPY-MISSED * (enclosed binary part with a lone CR or LF)",
-     "an enclosed message's binary part has its lone CR and LF bytes made line ends: its Base64 or quoted-printable "
-     "copy is another file"),
-    ("COPY-MISSED * (enclosed message holds a NUL byte)",
-     "an enclosed message that holds a NUL byte is compared by its bytes: every rewrite inside it makes another message"),
-]
-
-
-def known_entry(cls):
-    for pattern, reason in KNOWN:
-        if fnmatch.fnmatchcase(cls, pattern):
-            return pattern, reason
-    return None, None
-
-
 # --- the run --------------------------------------------------------------------------------
 
 VERDICTS = {
@@ -1867,18 +1810,11 @@ def main():
                         os.path.expanduser("~/.cache/parvex-test-mail"))
     parser.add_argument("--no-real", action="store_true")
     parser.add_argument("--keep", help="the folder failing cases are kept in (default: a new one)")
-    parser.add_argument("--known", action="store_true",
-                        help="failures of the classes in KNOWN do not fail the run (they are listed)")
-    parser.add_argument("--list-known", action="store_true", help="print the known classes and stop")
     parser.add_argument("--show", type=int, default=2, help="cases shown per failing class")
     parser.add_argument("--profiles-per-case", type=int, default=8,
                         help="profiles each case is keyed under: the defaults and a draw of the others (0: all)")
     parser.add_argument("--jobs", type=int, default=2)
     options = parser.parse_args()
-    if options.list_known:
-        for pattern, reason in KNOWN:
-            print("%s\n    %s" % (pattern, reason))
-        return 0
     started = time.time()
     tool = os.path.join(options.bin, "tools", "prvx-key")
     if not os.access(tool, os.X_OK):
@@ -2090,14 +2026,8 @@ def report(options, seed, profiles, names, cases, dropped, checks, failures, che
     if not failures:
         print("Every check holds.")
     keep = options.keep or tempfile.mkdtemp(prefix="key-mutation-kept-")
-    unexpected, known_seen = 0, set()
     for cls in sorted(failures):
         items = failures[cls]
-        pattern, reason = known_entry(cls)
-        if reason and options.known:
-            known_seen.add(pattern)
-        else:
-            unexpected += 1
         verdict = cls.split(" ", 1)[0]
         side = "same" if verdict in ("COPY-MISSED", "LEFT-OUT-CHANGED") else "differ"
         checked = checked_profiles.get("%s %s" % (side, cls.split(" ", 1)[1]), set())
@@ -2105,9 +2035,7 @@ def report(options, seed, profiles, names, cases, dropped, checks, failures, che
             checked = set(names)
         failed = {name for _, name, _ in items}
         case_numbers = sorted({c.number for c, _, _ in items})
-        print("\n%s%s: %s" % ("[known] " if reason and options.known else "", cls, VERDICTS[verdict]))
-        if reason:
-            print("  known: %s" % reason)
+        print("\n%s: %s" % (cls, VERDICTS[verdict]))
         print("  %d checks in %d cases; in %d of %d profiles checked; where %s"
               % (len(items), len(case_numbers), len(failed), len(checked),
                  common_settings(failed, by_name, checked)))
@@ -2143,12 +2071,8 @@ def report(options, seed, profiles, names, cases, dropped, checks, failures, che
         print("\nKept cases: %s" % keep)
     elif not options.keep:
         shutil.rmtree(keep, ignore_errors=True)
-    if options.known:
-        gone = [pattern for pattern, _ in KNOWN if pattern not in known_seen]
-        for pattern in gone:
-            print("Known class that held in this run (take it out of KNOWN when its mend is in): %s" % pattern)
-    print("\n%d failing classes, %d of them not known" % (len(failures), unexpected) if failures else "")
-    if unexpected:
+    if failures:
+        print("\n%d failing classes" % len(failures))
         return 1
     for source in missing:
         print("No real mail of %s under %s" % (source, options.corpus))

@@ -57,6 +57,7 @@ import email.errors
 import email.header
 import email.policy
 import glob
+import html.parser
 import json
 import mailbox
 import os
@@ -390,11 +391,33 @@ def kind_of(ctype):
     return 7
 
 
+class _ImageSources(html.parser.HTMLParser):
+    """The sources of the pictures an HTML text shows: its img elements' src (HTML parsing reads
+    an 'image' start tag as img); 'cid:' in other markup or in the words shows nothing."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.sources = []
+
+    def handle_starttag(self, tag, attrs):
+        if tag in ("img", "image"):
+            for name, value in attrs:
+                if name == "src" and value is not None:
+                    self.sources.append(value)
+                    break
+
+
 def cid_references(html_text):
-    """The Content-IDs an HTML text shows by 'cid:' (RFC 2392: percent-encoded), folded."""
+    """The Content-IDs an HTML text shows by 'cid:' sources of its pictures (RFC 2392:
+    percent-encoded), folded."""
+    parser = _ImageSources()
+    parser.feed(html_text)
+    parser.close()
     refs = set()
-    for match in re.finditer(r"cid:([^\"'\s>)]+)", html_text, re.I):
-        refs.add(urllib.parse.unquote(match.group(1)).lower())
+    for source in parser.sources:
+        source = source.strip().replace('"', "")
+        if source[:4].lower() == "cid:":
+            refs.add(urllib.parse.unquote(source[4:]).lower())
     return refs
 
 

@@ -103,22 +103,30 @@ TEST(MimePostParseImages, NamelessInlineImageOfAShownMessageIsKeptUnderAMadeName
     }
 }
 
-// A "cid:" URL names its Content-ID with %-escapes (RFC 2392): every form of the reference finds
-// the one part, which is embedded, not listed as an attachment.
-TEST(MimePostParseImages, PercentEncodedCidReferencesFindTheirPart)
+// A "cid:" URL names its Content-ID with %-escapes (RFC 2392), and the spaces around an image's
+// source are no part of its URL: every form of the reference finds the one part, which is embedded, not listed as an attachment. The converse: a reference to
+// another Content-ID finds no part, which stays an attachment; a byte of the Content-ID that is no
+// UTF-8 is no U+FFFD, so a reference to that character names another id.
+TEST(MimePostParseImages, PercentEncodedCidReferencesFindTheirPartAndNoOther)
 {
     struct Case
     {
         const char* id;        // Content-ID without its angle brackets
         const char* reference; // the image's source
+        bool found;
     };
     const Case cases[] = {
-        {"img1@example.com", "cid:img%31%40example.com"},
-        {"img1@example.com", "CID:img1%40Example.com"},
-        {"a b@example.com", "cid:a%20b@example.com"},
-        {"q\"x@example.com", "cid:q%22x@example.com"},
-        {"\xC3\xA9t\xC3\xA9@x", "cid:%C3%A9t%c3%a9@x"},
-        {"\xC3\xA9t\xC3\xA9@x", "cid:\xC3\xA9t\xC3\xA9@x"},
+        {"img1@example.com", "cid:img%31%40example.com", true},
+        {"img1@example.com", "CID:img1%40Example.com", true},
+        {"a b@example.com", "cid:a%20b@example.com", true},
+        {"q\"x@example.com", "cid:q%22x@example.com", true},
+        {"\xC3\xA9t\xC3\xA9@x", "cid:%C3%A9t%c3%a9@x", true},
+        {"\xC3\xA9t\xC3\xA9@x", "cid:\xC3\xA9t\xC3\xA9@x", true},
+        {"img1@example.com", " cid:img1@example.com\t", true},
+        {"img1@example.com", "\r\n cid:img1@example.com ", true},
+        {"img1@example.com", "cid:img2@example.com", false},
+        {"a\xFF@x", "cid:a%EF%BF%BD@x", false},
+        {"a\xFF@x", "cid:a\xEF\xBF\xBD@x", false},
     };
     for (const Case& c : cases)
     {
@@ -134,6 +142,12 @@ TEST(MimePostParseImages, PercentEncodedCidReferencesFindTheirPart)
         ScratchFolder folder;
         CMimeMessage message;
         ASSERT_TRUE(message.LoadFromText(text.c_str(), folder.Text(), MimeLoadDisplay));
+        if (!c.found)
+        {
+            EXPECT_TRUE(message.embedded.empty());
+            EXPECT_EQ(message.attachments.size(), 1u);
+            continue;
+        }
         EXPECT_TRUE(message.attachments.empty());
         ASSERT_EQ(message.embedded.size(), 1u);
         EXPECT_NE(message.htmlText.find(u"<IMG src=\"" + message.embedded[0].path + u"\">"), std::u16string::npos)
