@@ -639,20 +639,19 @@ def part_names(part):
     return (first,) if second is None or second == first else (first, second)
 
 
-def read_message(msg, enclosed=False):
-    """What the model compares of one parsed message (of an enclosed one: its field names in
-    lower case, Content-Type and Content-Disposition by what they say)."""
+def read_message(msg):
+    """What the model compares of one parsed message, the root's fields and an enclosed one's
+    alike: field names without case (RFC 5322 1.2.2), Content-Type and Content-Disposition by what
+    they say (a relay that rewrites a parameter's form, a charset's label or a multipart's
+    boundary makes no other message), every other value unfolded."""
     fields = []
     for name, value in msg.raw_items():
         if name.lower() == "content-transfer-encoding":
             continue
-        if enclosed:
-            if name.lower() in ("content-type", "content-disposition") and msg.get(name) is not None:
-                fields.append((name.lower(), parameters_meaning(msg.get(name))))
-            else:
-                fields.append((name.lower(), unfold(name, value)))
+        if name.lower() in ("content-type", "content-disposition") and msg.get(name) is not None:
+            fields.append((name.lower(), parameters_meaning(msg.get(name))))
         else:
-            fields.append((name, unfold(name, value)))
+            fields.append((name.lower(), unfold(name, value)))
     texts = {"plain": [], "html": []}
     attachments = []
 
@@ -660,7 +659,7 @@ def read_message(msg, enclosed=False):
         ctype = part.get_content_type()
         if ctype == "message/rfc822":
             inner = part.get_payload()[0] if isinstance(part.get_payload(), list) else part.get_payload()
-            attachments.append((part_names(part), ("enclosed", read_message(inner, True)["all"])))
+            attachments.append((part_names(part), ("enclosed", read_message(inner)["all"])))
             return
         if part.is_multipart():
             for child in part.iter_parts():
