@@ -509,18 +509,19 @@ TEST(HtmlBodyOperations, EditorLinesTable)
         {u"<blockquote>a<blockquote>b</blockquote>c</blockquote>", 0, 0,
          u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE><BLOCKQUOTE>b</BLOCKQUOTE></BLOCKQUOTE></DIV>\r\n"
          u"<DIV><BLOCKQUOTE>c</BLOCKQUOTE></DIV>\r\n"},
-        // Preformatted text keeps its line breaks as lines (a line break inside a tag is none).
+        // Preformatted text keeps its line breaks as lines (a line break inside an attribute
+        // value is none, and stays in the value).
         {u"<pre>a\tb\nc\n</pre>", 0, 0, u"<DIV class=pre>a&nbsp;&nbsp;&nbsp;&nbsp;b</DIV>\r\n<DIV>c</DIV>\r\n"},
         {u"<pre><a title=\"x\ny\">l</a>\r\n\r\nz</pre>", 0, 0,
-         u"<DIV class=pre><A title=\"xy\">l</A></DIV>\r\n<DIV>&nbsp;</DIV>\r\n<DIV>z</DIV>\r\n"},
+         u"<DIV class=pre><A title=\"x\ny\">l</A></DIV>\r\n<DIV>&nbsp;</DIV>\r\n<DIV>z</DIV>\r\n"},
         // Quote mode 1 drops the body's own quotes; added levels quote every line.
         {u"<blockquote>a</blockquote>", 1, 0, u"<DIV>a</DIV>\r\n"},
         {u"x<p></p>", 0, 1,
          u"<DIV><BLOCKQUOTE>x</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE>&nbsp;</BLOCKQUOTE></DIV>\r\n"},
         // A line's style stays in its start tag; a FONT open at a line's end is closed there
-        // and opened again on the next line.
+        // and opened again on the next line. Text after a block's end is a line of its own.
         {u"<div style=\"color:red\">r</div><font face=A>f<p>g</p></font>", 0, 0,
-         u"<DIV style=\"COLOR: red\">r<FONT face=A>f</FONT></DIV>\r\n<DIV><FONT face=A>g</FONT></DIV>\r\n"},
+         u"<DIV style=\"COLOR: red\">r</DIV>\r\n<DIV><FONT face=A>f</FONT></DIV>\r\n<DIV><FONT face=A>g</FONT></DIV>\r\n"},
         // Tabs become blanks; the message's own marker character stays text.
         {u"a\tb \u0192", 0, 0, u"<DIV>a&nbsp;&nbsp;&nbsp;&nbsp;b &#402;</DIV>\r\n"},
         // The message's own RUBY keeps its text and is no quote depth.
