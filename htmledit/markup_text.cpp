@@ -36,9 +36,9 @@ bool IsEnd(const MarkupToken& token, std::u16string_view text, std::u16string_vi
 }
 
 // A start tag written without attributes: "<B>".
-bool IsBare(const MarkupToken& token, std::u16string_view text)
+bool IsBare(const MarkupToken& token)
 {
-    return token.closed && token.end == token.nameEnd + 1 && text[token.nameEnd] == u'>';
+    return token.closed && token.end == token.nameEnd + 1;
 }
 
 // The first token of the text from the position on that is a tag of the kind and name.
@@ -93,7 +93,7 @@ void CutTokens(std::u16string& html, Decide decide)
         read = decision.until;
         // Whatever was kept ends a tag or a comment with ">" (or runs to the end of the text):
         // a "<" there is a text's, which the cut may now join to a tag.
-        if (written > 0 && html[written - 1] == u'<') {
+        if (EndsWithTagOpener(std::u16string_view(html).substr(0, written))) {
             --written;
             html[--read] = u'<';
         }
@@ -253,7 +253,7 @@ int RemoveBareTags(std::u16string& html, const std::u16string& tag, const bool& 
 {
     int count = 0;
     CutTokens(html, [&](const MarkupToken& token, std::u16string_view text) {
-        const bool match = endTag ? IsEnd(token, text, tag) && token.closed : IsStart(token, text, tag) && IsBare(token, text);
+        const bool match = endTag ? IsEnd(token, text, tag) && token.closed : IsStart(token, text, tag) && IsBare(token);
         if (!match)
             return CutDecision();
         ++count;

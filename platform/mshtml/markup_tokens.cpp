@@ -192,6 +192,11 @@ bool MarkupReader::Next(MarkupToken& token)
     return true;
 }
 
+bool EndsWithTagOpener(std::u16string_view text)
+{
+    return !text.empty() && text.back() == u'<';
+}
+
 bool HoldsMarkupTag(std::u16string_view text)
 {
     MarkupReader reader(text);

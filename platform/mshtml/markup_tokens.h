@@ -57,6 +57,9 @@ private:
 // one past its ">", or the text's length when it has none. A quoted value is skipped whole.
 size_t MarkupTagEnd(std::u16string_view text, size_t lt);
 
+// Whether the text ends in a "<" that a letter after it would make the start of a tag.
+bool EndsWithTagOpener(std::u16string_view text);
+
 // Whether the text holds a tag at all (text with a "<" that starts none holds none).
 bool HoldsMarkupTag(std::u16string_view text);
 
