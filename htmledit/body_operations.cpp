@@ -225,6 +225,15 @@ std::vector<QuotePiece> SplitAtQuoteEdges(const std::u16string& html)
     return pieces;
 }
 
+// An attribute name that markup can carry as it stands: letters, digits, "-", "_" and ":".
+bool IsPlainAttributeName(const std::u16string& name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+               c == u'_' || c == u':';
+    });
+}
+
 std::u16string Marker()
 {
     return std::u16string(1, kHtmlBlockMarker);
@@ -631,8 +640,17 @@ int CHtmlBodyOperations::SimplifyElement(STR_HTML_NODE& node, const HtmlTagCode&
         std::u16string style = GetElementStyleText(element);
         InheritAncestorStyles(node.ancestry, HtmlTagDiv, element, style);
         // The style text goes through the attribute quoting: its values may hold double quotes.
-        const std::u16string start =
-            style.empty() ? Marker() + u"<DIV>" : Marker() + u"<DIV style=" + QuoteAttributeValue(style) + u">";
+        // The paragraph's other attributes (a title, class, id, direction) go to the line as
+        // they were; a DIV's language is dropped in the DIV pass, and so is the paragraph's.
+        std::u16string start = Marker() + u"<DIV";
+        if (!style.empty())
+            start += u" style=" + QuoteAttributeValue(style);
+        for (const HtmlAttribute& attribute : element->Attributes()) {
+            if (IsPlainAttributeName(attribute.name) && !EqualsNoCaseW(attribute.name, u"style") &&
+                !EqualsNoCaseW(attribute.name, u"lang"))
+                start += u" " + attribute.name + u"=" + QuoteAttributeValue(attribute.value);
+        }
+        start += u">";
         return Replace(node, WrapInEndTag(inner, start)) ? 1 : 0;
     }
     case HtmlTagBlockquote: {

@@ -87,7 +87,7 @@ private:
             inner += Node(depth - 1);
         switch (Pick(9)) {
         case 0: return u"<div" + Title() + u">" + inner + u"</div>";
-        case 1: return u"<p>" + inner + u"</p>";
+        case 1: return u"<p" + Title() + u">" + inner + u"</p>";
         case 2: return u"<blockquote>" + inner + u"</blockquote>";
         case 3:
         case 4: return u"<font color=#0000" + Hex(++colour_) + Title() + u">" + inner + u"</font>";
