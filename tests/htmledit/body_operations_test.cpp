@@ -419,18 +419,18 @@ TEST(HtmlBodyOperations, EveryPlaceAnImageLoadsFromIsBlockedListedAndUnblocked)
          {u"e.com /p.png", u"e.com /p1.png"}},
         // the document of an IFRAME's srcdoc, with its own IMG and style
         {u"<iframe srcdoc=\"<img src=http://e.com/d.png><p style='background:url(http://e.com/s.png)'>x\"></iframe>",
-         u"<IFRAME srcdoc=\"<HTML><HEAD></HEAD>\r\n<BODY><IMG src=&quot;data:http://e.com/d.png&quot;>\r\n"
+         u"<IFRAME srcdoc=\"<HTML><HEAD></HEAD>&#13;\n<BODY><IMG src=&quot;data:http://e.com/d.png&quot;>&#13;\n"
          u"<P style=&quot;background:url(data:http://e.com/s.png)&quot;>x</P></BODY></HTML>\"></IFRAME>",
          {u"e.com /d.png", u"e.com /s.png"}, false},
         // a srcdoc's relative sources load from its own BASE, not from the outer document's
         {u"<iframe srcdoc=\"<base href=http://e.com/sb/><img src=rel.png>\"></iframe>",
-         u"<IFRAME srcdoc=\"<HTML><HEAD><BASE href=&quot;http://e.com/sb/&quot;></HEAD>\r\n"
+         u"<IFRAME srcdoc=\"<HTML><HEAD><BASE href=&quot;http://e.com/sb/&quot;></HEAD>&#13;\n"
          u"<BODY><IMG src=&quot;data:rel.png&quot;></BODY></HTML>\"></IFRAME>",
          {u"e.com /sb/rel.png"}, false},
         {u"<base href=\"file:///tmp/\"><iframe srcdoc=\"<base href='//e.com/in/'><p style='background:url(b.png)'>x\">"
          u"</iframe><img src=out.png>",
-         u"<BASE href=\"file:///tmp/\"><IFRAME srcdoc=\"<HTML><HEAD><BASE href=&quot;//e.com/in/&quot;></HEAD>\r\n"
-         u"<BODY>\r\n<P style=&quot;background:url(data:b.png)&quot;>x</P></BODY></HTML>\"></IFRAME><IMG src=out.png>",
+         u"<BASE href=\"file:///tmp/\"><IFRAME srcdoc=\"<HTML><HEAD><BASE href=&quot;//e.com/in/&quot;></HEAD>&#13;\n"
+         u"<BODY>&#13;\n<P style=&quot;background:url(data:b.png)&quot;>x</P></BODY></HTML>\"></IFRAME><IMG src=out.png>",
          {u"e.com /in/b.png"}, false},
         // a data: style sheet that imports from another machine is emptied; one that loads
         // nothing, and a data: image, stay
@@ -454,7 +454,7 @@ TEST(HtmlBodyOperations, EveryPlaceAnImageLoadsFromIsBlockedListedAndUnblocked)
          {u"e.com /mr", u"e.com /q"}},
         {u"<iframe srcdoc=\"<meta http-equiv=refresh content='0;url=http://e.com/r'>\"></iframe>",
          u"<IFRAME srcdoc=\"<HTML><HEAD><META http-equiv=refresh content=&quot;0;url=data:http://e.com/r&quot;>"
-         u"</HEAD>\r\n<BODY></BODY></HTML>\"></IFRAME>",
+         u"</HEAD>&#13;\n<BODY></BODY></HTML>\"></IFRAME>",
          {u"e.com /r"}, false},
     };
     for (const Case& c : cases) {

@@ -242,7 +242,7 @@ TEST(EditorPageStyles, BlockingRemoteImagesCoversEveryPlaceAnImageLoadsFrom)
         {u"<LINK rel=preload as=image imagesrcset=\"http://e.com/p.png 1x\">",
          u"<LINK rel=preload as=image imagesrcset=\"data:http://e.com/p.png 1x\">"},
         {u"<IFRAME srcdoc=\"<img src=http://e.com/d.png>\"></IFRAME>",
-         u"<IFRAME srcdoc=\"<HTML><HEAD></HEAD>\r\n<BODY><IMG src=&quot;data:http://e.com/d.png&quot;></BODY></HTML>\"></IFRAME>"},
+         u"<IFRAME srcdoc=\"<HTML><HEAD></HEAD>&#13;\n<BODY><IMG src=&quot;data:http://e.com/d.png&quot;></BODY></HTML>\"></IFRAME>"},
         {u"<IMG src=\"file:///local.png\"><IMG src=\"cid:a\"><IMG src=\"data:image/png;base64,iVBO\"><IMG src=\"rel.png\">",
          u"<IMG src=\"file:///local.png\"><IMG src=\"cid:a\"><IMG src=\"data:image/png;base64,iVBO\"><IMG src=rel.png>"},
     };

@@ -45,7 +45,7 @@ std::u16string Number(unsigned n)
 // markup needs only for the quote itself).
 const char16_t* const kValues[] = {
     u"a > b", u"x<FONT color=#ff0000>y", u"<RUBY>3</RUBY>", u"</BLOCKQUOTE></DIV><DIV>", u"<BLOCKQUOTE>",
-    u"q'<BR>", u"\u0192</DIV>", u"it's &quot;so&quot;", u"<o:p>t</o:p>", u"</FONT>", u"plain",
+    u"q'<BR>", u"\u0192</DIV>", u"it's &quot;so&quot;", u"<o:p>t</o:p>", u"</FONT>", u"plain", u"a&#13;b",
 };
 
 class BodyMaker {
