@@ -12,6 +12,7 @@
 // cost the same at any length of the line.
 // Run under callgrind (tools/editor_instructions.sh), a user action counts only its own
 // instructions: their number does not move with the machine's load or its caches.
+#include "htmledit/body_operations.h"
 #include "htmledit/html_editor.h"
 
 #include <benchmark/benchmark.h>
@@ -562,6 +563,39 @@ const bool kUserActionsRegistered = [] {
     return true;
 }();
 
+// A message body made into the editor's lines (the line rebuilding): flat DIV lines or lines
+// ended by BR, as many as asked. The time should grow in proportion to the lines.
+void BM_ConvertToEditorHtml(benchmark::State& state)
+{
+    const bool breaks = state.range(1) == 1;
+    std::u16string html = u"<html><body>";
+    for (int64_t i = 0; i < state.range(0); ++i)
+        html += breaks ? u"line of text<br>" : u"<div>line of text</div>";
+    html += u"</body></html>";
+    for (auto _ : state) {
+        state.PauseTiming();
+        CHtmlBodyDocument body;
+        body.Load(html, false);
+        CHtmlBodyOperations operations(body);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(operations.ConvertToEditorHtml(BodyInnerHtml));
+    }
+    state.counters["lines"] = static_cast<double>(state.range(0));
+    state.SetLabel(breaks ? "BR lines" : "DIV lines");
+}
+
+BENCHMARK(BM_ConvertToEditorHtml)
+    ->Args({10000, 0})
+    ->Args({20000, 0})
+    ->Args({50000, 0})
+    ->Args({100000, 0})
+    ->Args({10000, 1})
+    ->Args({20000, 1})
+    ->Args({50000, 1})
+    ->Args({100000, 1})
+    ->ArgNames({"lines", "br"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_EnterInQuotedLine)->Apply(LinesAndBodies);
 BENCHMARK(BM_TwoShiftDown)->Apply(LinesAndBodies);
 BENCHMARK(BM_WrapAllLines)->Apply(LinesAndBodies);

@@ -3,6 +3,7 @@
 #include "htmledit/fillers.h"
 #include "platform/mshtml/element_ancestry.h"
 #include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/markup_tokens.h"
 #include "text/nocase.h"
 #include "text/trim.h"
 
@@ -210,29 +211,25 @@ void PeelBlockquoteText(std::u16string& text, std::vector<std::u16string>& start
     // The text is read from a moving start and cut at the front once, at the end: a cut per tag
     // would copy the rest of the text again for each of thousands of line breaks.
     size_t start = 0;
-    const auto begins = [&](const std::u16string& prefix) {
-        return text.size() - start >= prefix.size() &&
-               CompareNoCaseW(text.substr(start, prefix.size()), prefix) == 0;
-    };
     const auto skipSpace = [&] {
         while (start < text.size() && IsWhiteSpaceChar(text[start]))
             ++start;
     };
+    // The whole start tag of the name at the start, as the markup reader reads it.
+    const auto startTagAt = [&](std::u16string_view name, MarkupToken& token) {
+        MarkupReader reader(text, start);
+        return reader.Next(token) && token.Is(MarkupTokenKind::StartTag, text, name) && token.closed;
+    };
+    MarkupToken token;
     for (;;) {
-        while (begins(u"<BR")) {
-            const size_t gt = text.find(u'>', start);
-            if (gt == std::u16string::npos)
-                break;
-            start = gt + 1;
+        while (startTagAt(u"BR", token)) {
+            start = token.end;
             skipSpace();
         }
-        if (!begins(u"<BLOCKQUOTE"))
+        if (!startTagAt(u"BLOCKQUOTE", token))
             break;
-        const size_t gt = text.find(u'>', start);
-        if (gt == std::u16string::npos)
-            break;
-        std::u16string startTag = text.substr(start, gt + 1 - start);
-        start = gt + 1;
+        std::u16string startTag = text.substr(start, token.end - start);
+        start = token.end;
         skipSpace();
         static const std::u16string kEnd = u"</BLOCKQUOTE>";
         if (text.size() - start >= kEnd.size() && CompareNoCaseW(text.substr(text.size() - kEnd.size()), kEnd) == 0) {

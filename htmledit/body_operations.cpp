@@ -17,6 +17,7 @@
 #include "platform/mshtml/html_markup.h"
 #include "platform/mshtml/html_parser.h"
 #include "platform/mshtml/html_style.h"
+#include "platform/mshtml/markup_tokens.h"
 #include "system/file_tests.h"
 #include "system/sysinfo.h"
 #include "system/text_size.h"
@@ -61,26 +62,92 @@ HtmlElementPtr NearestAncestor(const STR_HTML_NODE& node, HtmlTagCode code)
     return FindElementByCode(node.ancestry, code, found) ? found.element : nullptr;
 }
 
+// Runs the change over the text of the markup only: tags, comments and what they hold (a quoted
+// attribute value among them) stay as they are.
+template <class Change>
+void ChangeMarkupText(std::u16string& html, Change change)
+{
+    std::u16string out;
+    out.reserve(html.size());
+    MarkupReader reader(html);
+    MarkupToken token;
+    while (reader.Next(token)) {
+        if (token.kind == MarkupTokenKind::Text)
+            change(token.Text(html), out);
+        else
+            out += token.Text(html);
+    }
+    html = std::move(out);
+}
+
+// The start and end tags of one name given another; text and attribute values stay.
+void RenameTags(std::u16string& html, std::u16string_view from, std::u16string_view to)
+{
+    std::u16string out;
+    out.reserve(html.size());
+    MarkupReader reader(html);
+    MarkupToken token;
+    while (reader.Next(token)) {
+        if (token.Is(MarkupTokenKind::StartTag, html, from) || token.Is(MarkupTokenKind::EndTag, html, from)) {
+            out.append(html, token.begin, token.nameBegin - token.begin);
+            out += to;
+            out.append(html, token.nameEnd, token.end - token.nameEnd);
+        } else {
+            out += token.Text(html);
+        }
+    }
+    html = std::move(out);
+}
+
+// Whether the markup holds a tag of the kind and name (with attributes, when asked).
+bool HoldsTag(std::u16string_view html, MarkupTokenKind kind, std::u16string_view name, bool withAttributes = false)
+{
+    MarkupReader reader(html);
+    MarkupToken token;
+    while (reader.Next(token)) {
+        if (token.Is(kind, html, name) && (!withAttributes || (token.closed && token.end > token.nameEnd + 1)))
+            return true;
+    }
+    return false;
+}
+
+// Every occurrence of the part in the text of the markup taken out.
+void RemoveFromMarkupText(std::u16string& html, std::u16string_view part)
+{
+    if (html.find(part) == std::u16string::npos)
+        return;
+    ChangeMarkupText(html, [part](std::u16string_view text, std::u16string& out) {
+        for (size_t at = text.find(part); at != std::u16string_view::npos; at = text.find(part)) {
+            out += text.substr(0, at);
+            text.remove_prefix(at + part.size());
+        }
+        out += text;
+    });
+}
+
 // The line breaks (CR LF, CR or LF) of preformatted markup's text as BR elements (those inside
 // a tag stay); one at the very end ends the last line and makes none of its own.
 std::u16string PreLineBreaksToBr(const std::u16string& html)
 {
     std::u16string out;
-    bool inTag = false;
-    for (size_t i = 0; i < html.size(); ++i) {
-        const char16_t c = html[i];
-        if (c == u'<')
-            inTag = true;
-        else if (c == u'>')
-            inTag = false;
-        if (inTag || (c != u'\r' && c != u'\n')) {
-            out += c;
+    MarkupReader reader(html);
+    MarkupToken token;
+    while (reader.Next(token)) {
+        if (token.kind != MarkupTokenKind::Text) {
+            out += token.Text(html);
             continue;
         }
-        if (c == u'\r' && i + 1 < html.size() && html[i + 1] == u'\n')
-            ++i;
-        if (i + 1 < html.size())
-            out += u"<BR>";
+        for (size_t i = token.begin; i < token.end; ++i) {
+            const char16_t c = html[i];
+            if (c != u'\r' && c != u'\n') {
+                out += c;
+                continue;
+            }
+            if (c == u'\r' && i + 1 < token.end && html[i + 1] == u'\n')
+                ++i;
+            if (i + 1 < html.size())
+                out += u"<BR>";
+        }
     }
     return out;
 }
@@ -97,7 +164,7 @@ struct QuotePiece {
 
 // Cuts the markup of one line where its text changes quote depth: before a quote that starts
 // after text, and after a quote's end that text follows. The text of a RUBY (the depth of a
-// line break) is no text of the line.
+// line break) is no text of the line; an image is.
 std::vector<QuotePiece> SplitAtQuoteEdges(const std::u16string& html)
 {
     enum class Kind { Text, Open, Close, RubyStart, RubyEnd, OtherTag };
@@ -108,37 +175,27 @@ std::vector<QuotePiece> SplitAtQuoteEdges(const std::u16string& html)
     };
     std::vector<Segment> segments;
     bool inRuby = false;
-    for (size_t at = 0; at < html.size();) {
-        if (html[at] == u'<') {
-            const size_t close = html.find(u'>', at);
-            const size_t end = close == std::u16string::npos ? html.size() : close + 1;
-            const std::u16string tag = html.substr(at, end - at);
-            const auto named = [&](std::u16string_view name) {
-                return tag.size() > name.size() &&
-                       EqualsNoCaseW(std::u16string_view(tag).substr(0, name.size()), name) &&
-                       (tag[name.size()] == u'>' || tag[name.size()] == u' ' || tag[name.size()] == u'\t');
-            };
+    MarkupReader reader(html);
+    MarkupToken token;
+    while (reader.Next(token)) {
+        const std::u16string text(token.Text(html));
+        if (token.kind != MarkupTokenKind::Text) {
             Kind kind = Kind::OtherTag;
-            if (named(u"<BLOCKQUOTE"))
+            if (token.Is(MarkupTokenKind::StartTag, html, u"BLOCKQUOTE"))
                 kind = Kind::Open;
-            else if (named(u"</BLOCKQUOTE"))
+            else if (token.Is(MarkupTokenKind::EndTag, html, u"BLOCKQUOTE"))
                 kind = Kind::Close;
-            else if (named(u"<RUBY"))
+            else if (token.Is(MarkupTokenKind::StartTag, html, u"RUBY"))
                 kind = Kind::RubyStart;
-            else if (named(u"</RUBY"))
+            else if (token.Is(MarkupTokenKind::EndTag, html, u"RUBY"))
                 kind = Kind::RubyEnd;
             inRuby = kind == Kind::RubyStart ? true : (kind == Kind::RubyEnd ? false : inRuby);
-            segments.push_back({kind, tag, false});
-            at = end;
+            // An image is something the line shows, as text is.
+            segments.push_back({kind, text, token.Is(MarkupTokenKind::StartTag, html, u"IMG")});
             continue;
         }
-        size_t end = html.find(u'<', at);
-        if (end == std::u16string::npos)
-            end = html.size();
-        const std::u16string text = html.substr(at, end - at);
         const bool content = !inRuby && text.find_first_not_of(u" \t\r\n") != std::u16string::npos;
         segments.push_back({Kind::Text, text, content});
-        at = end;
     }
     std::vector<bool> contentAfter(segments.size() + 1, false);
     for (size_t i = segments.size(); i-- > 0;)
@@ -166,6 +223,15 @@ std::vector<QuotePiece> SplitAtQuoteEdges(const std::u16string& html)
         }
     }
     return pieces;
+}
+
+// An attribute name that markup can carry as it stands: letters, digits, "-", "_" and ":".
+bool IsPlainAttributeName(const std::u16string& name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+               c == u'_' || c == u':';
+    });
 }
 
 std::u16string Marker()
@@ -574,8 +640,17 @@ int CHtmlBodyOperations::SimplifyElement(STR_HTML_NODE& node, const HtmlTagCode&
         std::u16string style = GetElementStyleText(element);
         InheritAncestorStyles(node.ancestry, HtmlTagDiv, element, style);
         // The style text goes through the attribute quoting: its values may hold double quotes.
-        const std::u16string start =
-            style.empty() ? Marker() + u"<DIV>" : Marker() + u"<DIV style=" + QuoteAttributeValue(style) + u">";
+        // The paragraph's other attributes (a title, class, id, direction) go to the line as
+        // they were; a DIV's language is dropped in the DIV pass, and so is the paragraph's.
+        std::u16string start = Marker() + u"<DIV";
+        if (!style.empty())
+            start += u" style=" + QuoteAttributeValue(style);
+        for (const HtmlAttribute& attribute : element->Attributes()) {
+            if (IsPlainAttributeName(attribute.name) && !EqualsNoCaseW(attribute.name, u"style") &&
+                !EqualsNoCaseW(attribute.name, u"lang"))
+                start += u" " + attribute.name + u"=" + QuoteAttributeValue(attribute.value);
+        }
+        start += u">";
         return Replace(node, WrapInEndTag(inner, start)) ? 1 : 0;
     }
     case HtmlTagBlockquote: {
@@ -598,7 +673,7 @@ int CHtmlBodyOperations::SimplifyElement(STR_HTML_NODE& node, const HtmlTagCode&
         Replace(node, WrapInEndTag(inner, Marker() + u"<DIV class=code>"));
         return 0;
     case HtmlTagTable:
-        if (FindNoCase(inner, u"</TR>", 0) < 0)
+        if (!HoldsTag(inner, MarkupTokenKind::EndTag, u"TR"))
             return Replace(node, inner) ? 1 : 0;
         if (HasAncestor(node, HtmlTagDiv))
             return 0;
@@ -844,33 +919,6 @@ void CHtmlBodyOperations::RunImageOperation(int operation)
 
 namespace {
 
-// Each occurrence from the left, as erasing them one by one would, in one pass over the text.
-void RemoveAll(std::u16string& text, const std::u16string& part)
-{
-    if (part.empty())
-        return;
-    size_t kept = 0;
-    size_t from = 0;
-    for (size_t at = text.find(part); at != std::u16string::npos; at = text.find(part, from)) {
-        // What lies before the occurrence moves down over the parts already taken out; the text
-        // from "from" on is still the original's.
-        std::copy(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(at),
-                  text.begin() + static_cast<std::ptrdiff_t>(kept));
-        kept += at - from;
-        from = at + part.size();
-    }
-    if (from == 0)
-        return;
-    std::copy(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), text.begin() + static_cast<std::ptrdiff_t>(kept));
-    kept += text.size() - from;
-    text.resize(kept);
-}
-
-bool ContainsNoCase(const std::u16string& text, const std::u16string& part)
-{
-    return FindNoCase(text, part, 0) >= 0;
-}
-
 // The first element with the tag name of a markup text parsed on its own.
 HtmlElementPtr ParseFirstElement(const std::u16string& html, HtmlDocumentPtr& holder)
 {
@@ -885,9 +933,12 @@ HtmlElementPtr ParseFirstElement(const std::u16string& html, HtmlDocumentPtr& ho
 void CHtmlBodyOperations::ParseLineFormat(const std::u16string& html, LineFormat& format)
 {
     format.tagName = GetFirstTagName(html);
-    const size_t gt = html.find(u'>');
-    const size_t blank = html.find(u' ');
-    if (gt == std::u16string::npos || blank == std::u16string::npos || blank > gt)
+    // A start tag without attributes has nothing more to give.
+    MarkupReader reader(html);
+    MarkupToken first;
+    while (reader.Next(first) && first.kind != MarkupTokenKind::StartTag) {
+    }
+    if (first.kind != MarkupTokenKind::StartTag || !first.closed || first.end == first.nameEnd + 1)
         return;
     HtmlDocumentPtr holder;
     HtmlElementPtr element = ParseFirstElement(html, holder);
@@ -952,7 +1003,7 @@ void CHtmlBodyOperations::ReadLineTexts(STR_HTML_BLOCK& record)
 
 void CHtmlBodyOperations::SetMarkupAttribute(std::u16string& html, const int& what, const std::u16string& value)
 {
-    if (html.find(u'>') == std::u16string::npos)
+    if (!HoldsMarkupTag(html))
         return;
     HtmlDocumentPtr holder;
     HtmlElementPtr element = ParseFirstElement(html, holder);
@@ -967,6 +1018,128 @@ void CHtmlBodyOperations::SetMarkupAttribute(std::u16string& html, const int& wh
     html = GetElementOuterHtml(element);
 }
 
+namespace {
+
+// A formatting element open where the text has come to.
+struct OpenFormat {
+    std::u16string name;
+    std::u16string startTag;
+};
+
+// Whether a token is something a line shows: text that is not blank (the depth a RUBY carries
+// is none) or an image.
+bool ShowsSomething(const MarkupToken& token, std::u16string_view html, bool inRuby)
+{
+    if (token.kind == MarkupTokenKind::Text)
+        return !inRuby && token.Text(html).find_first_not_of(u" \t\r\n") != std::u16string_view::npos;
+    return token.Is(MarkupTokenKind::StartTag, html, u"IMG");
+}
+
+// Cuts the markup between two block markers after each DIV's end that something shown follows
+// in the same piece: that text is a line of its own, as a browser shows it, and it gets the
+// start tag of the DIV around it. The DIV start tags open where the text has come to are kept
+// across the pieces of the whole body.
+std::vector<std::u16string> SplitAfterBlockEnds(const std::u16string& html, std::vector<std::u16string>& openDivs)
+{
+    std::vector<MarkupToken> tokens;
+    {
+        MarkupReader reader(html);
+        MarkupToken token;
+        while (reader.Next(token))
+            tokens.push_back(token);
+    }
+    // Whether something is shown after each token and before the next DIV's end in the piece:
+    // only then does a DIV's end start a line.
+    std::vector<bool> shownAfter(tokens.size() + 1, false);
+    {
+        bool inRuby = false;
+        std::vector<bool> shown(tokens.size(), false);
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            if (tokens[i].Is(MarkupTokenKind::StartTag, html, u"RUBY"))
+                inRuby = true;
+            else if (tokens[i].Is(MarkupTokenKind::EndTag, html, u"RUBY"))
+                inRuby = false;
+            shown[i] = ShowsSomething(tokens[i], html, inRuby);
+        }
+        for (size_t i = tokens.size(); i-- > 0;) {
+            const bool divEnd = tokens[i].Is(MarkupTokenKind::EndTag, html, u"DIV");
+            shownAfter[i] = !divEnd && (shownAfter[i + 1] || shown[i]);
+        }
+    }
+    std::vector<std::u16string> pieces(1);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const MarkupToken& token = tokens[i];
+        pieces.back() += token.Text(html);
+        if (token.Is(MarkupTokenKind::StartTag, html, u"DIV")) {
+            openDivs.emplace_back(token.Text(html));
+        } else if (token.Is(MarkupTokenKind::EndTag, html, u"DIV")) {
+            if (!openDivs.empty())
+                openDivs.pop_back();
+            if (shownAfter[i + 1])
+                pieces.push_back(openDivs.empty() ? std::u16string() : openDivs.back());
+        }
+    }
+    return pieces;
+}
+
+// The elements that format text within a line: one open where a line ends goes on over the
+// lines that follow.
+bool FormatsText(const MarkupToken& token, std::u16string_view html)
+{
+    static constexpr std::u16string_view kNames[] = {u"FONT", u"A", u"B", u"I", u"U", u"S", u"STRIKE", u"EM",
+                                                     u"STRONG", u"SUB", u"SUP", u"SMALL", u"BIG", u"TT"};
+    for (std::u16string_view name : kNames) {
+        if (token.Is(MarkupTokenKind::StartTag, html, name) || token.Is(MarkupTokenKind::EndTag, html, name))
+            return true;
+    }
+    return false;
+}
+
+// Gives each line complete elements of the formats its text had (the colours of FONT runs, a
+// link, bold): those still open where the line starts are opened again in front of it, an end
+// tag closes the innermost open one of its name (one with none open is dropped), and what is
+// left open at its end is closed there and carried on to the next line.
+void BalanceFormats(std::u16string& line, std::vector<OpenFormat>& open)
+{
+    std::u16string out;
+    for (const OpenFormat& format : open)
+        out += format.startTag;
+    bool shows = false;
+    MarkupReader reader(line);
+    MarkupToken token;
+    while (reader.Next(token)) {
+        if (FormatsText(token, line)) {
+            const std::u16string name(token.Name(line));
+            if (token.kind == MarkupTokenKind::StartTag) {
+                if (!token.closed)
+                    continue;
+                open.push_back({name, std::u16string(token.Text(line))});
+            } else {
+                const auto match = std::find_if(open.rbegin(), open.rend(), [&](const OpenFormat& format) {
+                    return EqualsNoCaseW(format.name, name);
+                });
+                if (match == open.rend())
+                    continue;
+                // Whatever opened inside it closes with it.
+                for (auto inner = open.rbegin(); inner != match; ++inner)
+                    out += MakeEndTag(inner->name);
+                open.erase(std::next(match).base(), open.end());
+            }
+        }
+        shows = true;
+        out += token.Text(line);
+    }
+    if (!shows) {
+        line.clear();
+        return;
+    }
+    for (auto format = open.rbegin(); format != open.rend(); ++format)
+        out += MakeEndTag(format->name);
+    line = std::move(out);
+}
+
+} // namespace
+
 bool CHtmlBodyOperations::RebuildLines()
 {
     const std::u16string copy = std::move(m_body.m_htmlText);
@@ -974,7 +1147,8 @@ bool CHtmlBodyOperations::RebuildLines()
     // Each line carries its quotes: deep quotes around many lines would make far more markup
     // than the body had. Once it would pass what a document takes, the body is refused.
     HtmlMarkupLimitCount made;
-    std::u16string openFont;
+    std::vector<OpenFormat> openFormats;     // formats open where the text has come to
+    std::vector<std::u16string> openDivs;    // DIV start tags likewise
     const std::u16string& quoteTag = m_body.m_quoteStartTag;
     const int added = std::max(0, m_body.m_addedQuoteLevels);
     int depth = 0;   // quotes open where the text has come to
@@ -985,17 +1159,27 @@ bool CHtmlBodyOperations::RebuildLines()
             marker = copy.size();
         std::u16string token = copy.substr(from, marker - from);
         from = marker + 1;
-        RemoveAll(token, u"\r\n");
+        RemoveFromMarkupText(token, u"\r\n");
         if (token.empty())
             continue;
-        for (QuotePiece& piece : SplitAtQuoteEdges(token)) {
+        std::vector<QuotePiece> pieces;
+        for (const std::u16string& block : SplitAfterBlockEnds(token, openDivs)) {
+            std::vector<QuotePiece> more = SplitAtQuoteEdges(block);
+            pieces.insert(pieces.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        }
+        for (QuotePiece& piece : pieces) {
             std::u16string& line = piece.html;
             const int depthBefore = depth;
             depth = std::max(0, depth + piece.opens - piece.closes);
-            // A quote opening with nothing in it yet makes no line; its lines follow.
-            if (!piece.hasText && piece.opens > 0 && piece.closes == 0 && !ContainsNoCase(line, u"</DIV>") &&
-                !ContainsNoCase(line, u"<RUBY"))
+            // A quote opening with nothing in it yet makes no line; its lines follow (in the
+            // colour or link that opens there too). A DIV of the message's that starts there
+            // with attributes of its own makes its line, as a DIV that only wraps blocks does.
+            if (!piece.hasText && piece.opens > 0 && piece.closes == 0 &&
+                !HoldsTag(line, MarkupTokenKind::EndTag, u"DIV") && !HoldsTag(line, MarkupTokenKind::StartTag, u"RUBY") &&
+                !HoldsTag(line, MarkupTokenKind::StartTag, u"DIV", true)) {
+                BalanceFormats(line, openFormats);
                 continue;
+            }
 
             LineFormat format;
             std::u16string startTag;
@@ -1034,44 +1218,20 @@ bool CHtmlBodyOperations::RebuildLines()
             }
             RemoveStartTags(line, u"SPAN");
             RemoveEndTags(line, u"SPAN");
+            BalanceFormats(line, openFormats);
 
-            const bool fontStart = ContainsNoCase(line, u"<FONT");
-            const bool fontEnd = ContainsNoCase(line, u"</FONT>");
-            if (fontStart && !fontEnd) {
-                std::u16string tag;
-                std::u16string probe = line;
-                if (ExtractStartTag(probe, u"FONT", tag, false, false)) {
-                    openFont = tag;
-                    line += u"</FONT>";
-                } else {
-                    openFont.clear();
-                    RemoveStartTags(line, u"FONT");
-                }
-            } else if (fontEnd && !fontStart) {
-                if (!openFont.empty()) {
-                    line.insert(0, openFont);
-                    openFont.clear();
-                } else {
-                    RemoveEndTags(line, u"FONT");
-                }
-            } else if (!fontStart && !fontEnd && !openFont.empty() && !line.empty()) {
-                line = openFont + line + u"</FONT>";
+            if (!HoldsTag(line, MarkupTokenKind::EndTag, u"PRE") && !HoldsTag(line, MarkupTokenKind::EndTag, u"CODE")) {
+                ChangeMarkupText(line, [](std::u16string_view text, std::u16string& out) {
+                    for (char16_t c : text) {
+                        if (c == u'\t')
+                            out += u"&nbsp;&nbsp;&nbsp;&nbsp;";
+                        else if (c != u'\r' && c != u'\n')
+                            out += c;
+                    }
+                });
             }
-
-            if (!ContainsNoCase(line, u"</PRE>") && !ContainsNoCase(line, u"</CODE>")) {
-                RemoveAll(line, u"\r");
-                RemoveAll(line, u"\n");
-                std::u16string spaced;
-                for (char16_t c : line) {
-                    if (c == u'\t')
-                        spaced += u"&nbsp;&nbsp;&nbsp;&nbsp;";
-                    else
-                        spaced += c;
-                }
-                line = std::move(spaced);
-            }
-            RemoveAll(line, u"&#13;");
-            RemoveAll(line, u"&#10;");
+            RemoveFromMarkupText(line, u"&#13;");
+            RemoveFromMarkupText(line, u"&#10;");
             for (const char16_t* tag : {u"o:p", u"x-html"}) {
                 RemoveStartTags(line, tag);
                 RemoveEndTags(line, tag);
@@ -1156,8 +1316,7 @@ bool CHtmlBodyOperations::ConvertToEditorHtml(const int& outputForm)
         WriteCommentEscapesBack(line.innerHtml);
         WriteCommentEscapesBack(line.outerHtml);
     }
-    ReplaceNoCase(m_body.m_htmlText, u"<" + std::u16string(kMessageRubyName), u"<RUBY");
-    ReplaceNoCase(m_body.m_htmlText, u"</" + std::u16string(kMessageRubyName) + u">", u"</RUBY>");
+    RenameTags(m_body.m_htmlText, kMessageRubyName, u"RUBY");
     if (outputForm == BodyOuterHtml || outputForm == HeadAndBody || outputForm == WholeDocument)
         m_body.m_htmlText = m_body.m_bodyStartTag + m_body.m_htmlText + u"</BODY>";
     if (outputForm == HeadAndBody || outputForm == WholeDocument) {

@@ -7,6 +7,7 @@
 #include "platform/mshtml/html_layout.h"
 #include "platform/mshtml/html_rendered_walk.h"
 #include "platform/mshtml/html_tags.h"
+#include "platform/mshtml/markup_tokens.h"
 #include "text/char_classes.h"
 #include "text/nocase.h"
 #include "text/trim.h"
@@ -442,7 +443,10 @@ bool StartsWithShownBlank(const std::u16string& raw)
         blank = blank || raw[at] == u' ' || raw[at] == u'\t';
     if (!blank || at == raw.size())
         return false;
-    return raw[at] != u'<' || !IsBlockTagName(UpperTagName(GetTagNameOfMarkup(raw.substr(at))));
+    MarkupReader reader(raw, at);
+    MarkupToken token;
+    return !reader.Next(token) || token.kind != MarkupTokenKind::StartTag ||
+           !IsBlockTagName(UpperTagName(std::u16string(token.Name(raw))));
 }
 
 // Blanks at an edge of the range's text that trimming its markup dropped come back as

@@ -293,13 +293,20 @@ void HtmlEditor::ShowRemoteImages(bool restrict, const std::vector<std::u16strin
 {
     if (m_editMode == 1)
         return;
+    // Only the "data:" that blocking put in front of a remote source is taken away again, and
+    // only a remote source is blocked: an image the message carries inline keeps its source.
+    const ImageSourceBase base(m_document);
     for (const STR_HTML_IMAGE& image : m_imageElements) {
-        if (!image.element || IsLocalFile(image.source) || !IsUrl(image.source))
+        std::u16string source;
+        if (!image.element || !image.element->GetAttribute(u"src", source) || IsLocalFile(source) || !IsUrl(source))
             continue;
-        if (!restrict || allowedPrefixes == nullptr || UrlMatchesPrefixList(image.source, *allowedPrefixes))
-            StripDataUrlPrefix(image.element);
-        else
+        const bool blocked = base.IsBlocked(source);
+        if (!restrict || allowedPrefixes == nullptr || UrlMatchesPrefixList(source, *allowedPrefixes)) {
+            if (blocked)
+                StripDataUrlPrefix(image.element);
+        } else if (!blocked && base.IsRemote(source)) {
             RestoreDataUrlPrefix(image.element);
+        }
     }
 }
 

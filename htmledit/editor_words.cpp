@@ -8,6 +8,7 @@
 #include "htmledit/word_operations.h"
 #include "htmledit/word_scan.h"
 #include "platform/mshtml/element_helpers.h"
+#include "platform/mshtml/markup_tokens.h"
 #include "system/clipboard_formats.h"
 #include "text/nocase.h"
 
@@ -159,7 +160,7 @@ void HtmlEditor::MarkWordAt(const int& start, const int& end, const bool& unmark
             // rewriting plain text would only add a step that changes nothing). A stretch over
             // more than one line is no word: its lines, quotes and formats stay as they are.
             const std::u16string text = word->Text();
-            if (!text.empty() && WithinOneLine(*word, text) && word->HtmlText().find(u'<') != std::u16string::npos &&
+            if (!text.empty() && WithinOneLine(*word, text) && HoldsMarkupTag(word->HtmlText()) &&
                 word->PutText(text))
                 m_modified = 1;
         }

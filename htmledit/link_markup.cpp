@@ -44,6 +44,7 @@ std::u16string QuoteAttributeValue(const std::u16string& value)
         case u'"': out += u"&quot;"; break;
         case u'<': out += u"&lt;"; break;
         case u'>': out += u"&gt;"; break;
+        case u'\r': out += u"&#13;"; break;   // a parser would read a CR of the markup as a line feed
         default: out += c; break;
         }
     }

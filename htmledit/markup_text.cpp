@@ -1,8 +1,8 @@
 #include "htmledit/markup_text.h"
 
 #include "platform/mshtml/html_tags.h"
+#include "platform/mshtml/markup_tokens.h"
 #include "text/nocase.h"
-#include "text/regex_search.h"
 #include "text/trim.h"
 
 #include <algorithm>
@@ -10,190 +10,207 @@
 
 namespace {
 
-bool BeginsNoCase(const std::u16string& text, const std::u16string& prefix)
-{
-    return text.size() >= prefix.size() && CompareNoCaseW(text.substr(0, prefix.size()), prefix) == 0;
-}
-
-bool EndsNoCase(const std::u16string& text, const std::u16string& suffix)
-{
-    return text.size() >= suffix.size() && CompareNoCaseW(text.substr(text.size() - suffix.size()), suffix) == 0;
-}
-
 std::u16string Trimmed(std::u16string text)
 {
     return TrimWhiteSpace(text);
 }
 
-int Find(const std::u16string& text, const std::u16string& part, int from = 0)
+std::vector<MarkupToken> ReadTokens(std::u16string_view text)
 {
-    return FindNoCase(text, part, from);
+    std::vector<MarkupToken> tokens;
+    MarkupReader reader(text);
+    MarkupToken token;
+    while (reader.Next(token))
+        tokens.push_back(token);
+    return tokens;
 }
 
-int FindChar(const std::u16string& text, char16_t c, int from)
+bool IsStart(const MarkupToken& token, std::u16string_view text, std::u16string_view name)
 {
-    const size_t at = text.find(c, static_cast<size_t>(from));
-    return at == std::u16string::npos ? -1 : static_cast<int>(at);
+    return token.Is(MarkupTokenKind::StartTag, text, name);
 }
 
-std::u16string LowerAsciiText(std::u16string text)
+bool IsEnd(const MarkupToken& token, std::u16string_view text, std::u16string_view name)
 {
-    for (char16_t& c : text) {
-        if (c >= u'A' && c <= u'Z')
-            c = static_cast<char16_t>(c - u'A' + u'a');
-    }
-    return text;
+    return token.Is(MarkupTokenKind::EndTag, text, name);
 }
 
-// Cuts pieces out of a text as if every search after a cut started again at the beginning of
-// the text, in time linear in its length. The text is kept in place as a written part
-// [0, written) and an unread part [read, size); a cut drops what lies between. Nothing before a
-// cut can match anew but a pattern that ends inside the cut's last (pattern length - 1)
-// characters, so that many written characters go back to the unread part and every search
-// looks at the unread part only. Searches ignore ASCII case, as FindNoCase does.
-class TextCutter {
-public:
-    TextCutter(std::u16string& text, size_t longestPattern)
-        : text_(text), lower_(LowerAsciiText(text)), backOff_(longestPattern > 0 ? longestPattern - 1 : 0)
-    {
-    }
-    ~TextCutter() { Finish(); }
-    TextCutter(const TextCutter&) = delete;
-    TextCutter& operator=(const TextCutter&) = delete;
+// A start tag written without attributes: "<B>".
+bool IsBare(const MarkupToken& token)
+{
+    return token.closed && token.end == token.nameEnd + 1;
+}
 
-    // The first occurrence at or after the start of the unread part, npos when none.
-    size_t Find(const std::u16string& lowerPattern) const { return lower_.find(lowerPattern, read_); }
-    size_t FindChar(char16_t c, size_t from) const { return text_.find(c, from); }
-    std::u16string Piece(size_t from, size_t to) const { return text_.substr(from, to - from); }
-
-    // Drops [from, to), both inside the unread part.
-    void Cut(size_t from, size_t to)
-    {
-        Write(from);
-        read_ = to;
-        const size_t back = std::min(backOff_, written_);
-        written_ -= back;
-        read_ -= back;
-        std::copy_backward(text_.begin() + static_cast<std::ptrdiff_t>(written_),
-                           text_.begin() + static_cast<std::ptrdiff_t>(written_ + back),
-                           text_.begin() + static_cast<std::ptrdiff_t>(read_ + back));
-        std::copy_backward(lower_.begin() + static_cast<std::ptrdiff_t>(written_),
-                           lower_.begin() + static_cast<std::ptrdiff_t>(written_ + back),
-                           lower_.begin() + static_cast<std::ptrdiff_t>(read_ + back));
+// The first token of the text from the position on that is a tag of the kind and name.
+bool FindTag(std::u16string_view text, size_t from, MarkupTokenKind kind, std::u16string_view name, MarkupToken& found)
+{
+    MarkupReader reader(text, from);
+    while (reader.Next(found)) {
+        if (found.Is(kind, text, name))
+            return true;
     }
+    return false;
+}
 
-private:
-    // Moves the unread characters before the position to the written part.
-    void Write(size_t to)
-    {
-        if (written_ != read_) {
-            std::copy(text_.begin() + static_cast<std::ptrdiff_t>(read_), text_.begin() + static_cast<std::ptrdiff_t>(to),
-                      text_.begin() + static_cast<std::ptrdiff_t>(written_));
-            std::copy(lower_.begin() + static_cast<std::ptrdiff_t>(read_),
-                      lower_.begin() + static_cast<std::ptrdiff_t>(to),
-                      lower_.begin() + static_cast<std::ptrdiff_t>(written_));
-        }
-        written_ += to - read_;
-        read_ = to;
-    }
-    void Finish()
-    {
-        Write(text_.size());
-        text_.resize(written_);
-    }
-
-    std::u16string& text_;
-    std::u16string lower_;
-    size_t backOff_;
-    size_t written_ = 0;
-    size_t read_ = 0;
+// What a cutter does with a token: keep it, drop [token begin, until), or stop reading (the
+// rest of the text stays as it is).
+struct CutDecision {
+    enum Kind { Keep, Cut, Stop } kind = Keep;
+    size_t until = 0;
 };
+
+CutDecision CutThrough(size_t until)
+{
+    return {CutDecision::Cut, until};
+}
+
+// Reads the tokens of a text in place and drops what the decision drops, in time linear in the
+// text's length. The text is kept as a written part [0, written) and an unread part [read,
+// size). A "<" of the text right before a cut is read again with what follows the cut, so that
+// pieces a cut joins into a tag are read as that tag (and dropped too when they match).
+template <class Decide>
+void CutTokens(std::u16string& html, Decide decide)
+{
+    const std::u16string_view text(html);
+    MarkupReader reader(text);
+    size_t written = 0;
+    size_t read = 0;
+    bool cut = false;
+    MarkupToken token;
+    while (reader.Next(token)) {
+        const CutDecision decision = decide(token, text);
+        if (decision.kind == CutDecision::Stop)
+            break;
+        if (decision.kind == CutDecision::Keep) {
+            std::copy(html.begin() + static_cast<std::ptrdiff_t>(token.begin),
+                      html.begin() + static_cast<std::ptrdiff_t>(token.end),
+                      html.begin() + static_cast<std::ptrdiff_t>(written));
+            written += token.end - token.begin;
+            read = token.end;
+            continue;
+        }
+        cut = true;
+        read = decision.until;
+        // Whatever was kept ends a tag or a comment with ">" (or runs to the end of the text):
+        // a "<" there is a text's, which the cut may now join to a tag.
+        if (EndsWithTagOpener(std::u16string_view(html).substr(0, written))) {
+            --written;
+            html[--read] = u'<';
+        }
+        reader.MoveTo(read);
+    }
+    if (!cut)
+        return;
+    std::copy(html.begin() + static_cast<std::ptrdiff_t>(read), html.end(),
+              html.begin() + static_cast<std::ptrdiff_t>(written));
+    html.resize(written + (html.size() - read));
+}
+
+// What StripOuterTag leaves, as [from, to) of the markup read as tokens: trimmed, then without
+// the start tag of the name that opens it and without the end tag of the name when it ends it.
+// Returns whether anything was taken away.
+bool StripOuterTagRange(std::u16string_view text, const std::vector<MarkupToken>& tokens, size_t& first, size_t& last,
+                        size_t& from, size_t& to, std::u16string_view name)
+{
+    const auto trim = [&] {
+        while (from < to && IsWhiteSpaceChar(text[from]))
+            ++from;
+        while (to > from && IsWhiteSpaceChar(text[to - 1]))
+            --to;
+        while (first < tokens.size() && tokens[first].end <= from)
+            ++first;
+        while (last > first && tokens[last - 1].begin >= to)
+            --last;
+    };
+    trim();
+    bool stripped = false;
+    if (first < last && tokens[first].begin == from && IsStart(tokens[first], text, name)) {
+        from = std::min(tokens[first].end, to);
+        ++first;
+        stripped = true;
+        if (first < last && tokens[last - 1].end == to && IsEnd(tokens[last - 1], text, name)) {
+            to = tokens[last - 1].begin;
+            --last;
+        }
+    }
+    return stripped;
+}
 
 } // namespace
 
 bool StartsWithTag(std::u16string html, const std::u16string& tag)
 {
     html = Trimmed(html);
-    return BeginsNoCase(html, u"<" + tag + u" ") && !html.empty() && html.back() == u'>';
+    const std::vector<MarkupToken> tokens = ReadTokens(html);
+    return !tokens.empty() && IsStart(tokens.front(), html, tag) && tokens.front().nameEnd < html.size() &&
+           html[tokens.front().nameEnd] == u' ' && tokens.back().IsTag() && tokens.back().closed;
 }
 
 bool CloseTagIfOpen(std::u16string& html, const std::u16string& tag)
 {
     html = Trimmed(html);
-    const std::u16string end = MakeEndTag(tag);
-    if (BeginsNoCase(html, u"<" + tag) && !EndsNoCase(html, end)) {
-        html += end;
+    const std::vector<MarkupToken> tokens = ReadTokens(html);
+    if (!tokens.empty() && IsStart(tokens.front(), html, tag) && !IsEnd(tokens.back(), html, tag)) {
+        html += MakeEndTag(tag);
         return true;
     }
     return false;
 }
 
-namespace {
-
-// What StripOuterTag leaves, as a part of the markup: the markup trimmed, without the opening
-// tag that starts with open and without the end tag when it ends it.
-std::u16string_view StripOuterTagView(std::u16string_view text, const std::u16string& open, const std::u16string& end)
-{
-    while (!text.empty() && IsWhiteSpaceChar(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsWhiteSpaceChar(text.back()))
-        text.remove_suffix(1);
-    if (text.size() >= open.size() && EqualsNoCaseW(text.substr(0, open.size()), open)) {
-        text.remove_prefix(open.size());
-        const size_t gt = text.find(u'>');
-        text.remove_prefix(gt == std::u16string_view::npos ? text.size() : gt + 1);
-        if (text.size() >= end.size() && EqualsNoCaseW(text.substr(text.size() - end.size()), end))
-            text.remove_suffix(end.size());
-    }
-    return text;
-}
-
-} // namespace
-
 std::u16string StripOuterTag(const std::u16string& html, const std::u16string& tag)
 {
-    return std::u16string(StripOuterTagView(html, u"<" + tag, MakeEndTag(tag)));
+    const std::vector<MarkupToken> tokens = ReadTokens(html);
+    size_t first = 0;
+    size_t last = tokens.size();
+    size_t from = 0;
+    size_t to = html.size();
+    StripOuterTagRange(html, tokens, first, last, from, to, tag);
+    return html.substr(from, to - from);
 }
 
 std::u16string StripOuterTagRepeatedly(const std::u16string& html, const std::u16string& tag)
 {
-    // Each round narrows one view of the markup, so that a deep nest costs its length once,
-    // not once per level.
-    const std::u16string open = u"<" + tag;
-    const std::u16string end = MakeEndTag(tag);
-    std::u16string_view text = StripOuterTagView(html, open, end);
-    // Each round removes at least the end tag, so the loop ends.
-    while (text.size() >= end.size() && EqualsNoCaseW(text.substr(text.size() - end.size()), end)) {
-        const std::u16string_view next = StripOuterTagView(text, open, end);
-        if (next.size() >= text.size())
-            break;
-        text = next;
+    // The markup is read once and narrowed from both ends, so that a deep nest costs its length
+    // once, not once per level. Another round follows only while the end tag ends what is left.
+    const std::vector<MarkupToken> tokens = ReadTokens(html);
+    size_t first = 0;
+    size_t last = tokens.size();
+    size_t from = 0;
+    size_t to = html.size();
+    while (StripOuterTagRange(html, tokens, first, last, from, to, tag) && first < last &&
+           tokens[last - 1].end == to && IsEnd(tokens[last - 1], html, tag)) {
     }
-    return std::u16string(text);
+    return html.substr(from, to - from);
 }
 
 std::u16string GetMarkupContent(const std::u16string& markup)
 {
-    std::u16string text = markup;
-    const size_t gt = text.find(u'>');
-    if (gt != std::u16string::npos)
-        text.erase(0, gt + 1);
-    const size_t lt = text.rfind(u'<');
-    if (lt != std::u16string::npos)
-        text.resize(lt);
-    return text;
+    const std::vector<MarkupToken> tokens = ReadTokens(markup);
+    size_t from = 0;
+    size_t to = markup.size();
+    const auto firstTag = std::find_if(tokens.begin(), tokens.end(), [](const MarkupToken& t) { return t.kind != MarkupTokenKind::Text; });
+    if (firstTag != tokens.end())
+        from = firstTag->end;
+    const auto lastTag = std::find_if(tokens.rbegin(), tokens.rend(), [](const MarkupToken& t) { return t.kind != MarkupTokenKind::Text; });
+    if (lastTag != tokens.rend() && lastTag->begin >= from)
+        to = lastTag->begin;
+    return markup.substr(from, to - from);
 }
 
 bool LooksLikeHtmlText(const std::u16string& text, const bool& withXHtml)
 {
-    auto both = [&](const char16_t* open, const char16_t* close) {
-        return Find(text, open) >= 0 && Find(text, close) >= 0;
+    const std::vector<MarkupToken> tokens = ReadTokens(text);
+    const auto has = [&](MarkupTokenKind kind, std::u16string_view name) {
+        return std::any_of(tokens.begin(), tokens.end(), [&](const MarkupToken& t) { return t.Is(kind, text, name); });
     };
-    if (both(u"<html", u"</html>") || both(u"<head", u"</head>") || both(u"<body", u"</body>"))
+    const auto both = [&](std::u16string_view name) {
+        return has(MarkupTokenKind::StartTag, name) && has(MarkupTokenKind::EndTag, name);
+    };
+    if (both(u"html") || both(u"head") || both(u"body") || (withXHtml && both(u"x-html")))
         return true;
-    if (withXHtml && both(u"<x-html", u"</x-html>"))
-        return true;
-    return RegexSearch(text, u"(?:</[^<]+>)|(?:<[^<]+/>)", 0);
+    return std::any_of(tokens.begin(), tokens.end(), [](const MarkupToken& t) {
+        return t.closed && (t.kind == MarkupTokenKind::EndTag || t.selfClosing);
+    });
 }
 
 void LocateBlockBoundaries(const STR_HTML_BLOCK& block, int& contentStart, int& contentEnd)
@@ -202,85 +219,74 @@ void LocateBlockBoundaries(const STR_HTML_BLOCK& block, int& contentStart, int& 
     contentStart = 0;
     for (const STR_HTML_ELEMENT& child : block.quotedBlocks)
         contentStart += static_cast<int>(child.startTag.size());
-    contentEnd = Find(inner, u"</BLOCKQUOTE>");
-    if (contentEnd < 0)
-        contentEnd = static_cast<int>(inner.size());
-    for (const char16_t* open : {u"<P", u"<PRE", u"<CODE"}) {
-        const int at = Find(inner, open);
-        if (at < 0)
-            continue;
-        const int gt = FindChar(inner, u'>', at);
-        if (gt > contentStart)
-            contentStart = gt + 1;
+    MarkupToken token;
+    contentEnd = FindTag(inner, 0, MarkupTokenKind::EndTag, u"BLOCKQUOTE", token) ? static_cast<int>(token.begin)
+                                                                                  : static_cast<int>(inner.size());
+    for (const char16_t* name : {u"P", u"PRE", u"CODE"}) {
+        if (FindTag(inner, 0, MarkupTokenKind::StartTag, name, token) && token.closed &&
+            static_cast<int>(token.end) - 1 > contentStart)
+            contentStart = static_cast<int>(token.end);
     }
-    for (const char16_t* close : {u"</P>", u"</PRE>", u"</CODE>"}) {
-        const int at = Find(inner, close);
-        if (at >= 0 && at < contentEnd)
-            contentEnd = at;
+    for (const char16_t* name : {u"P", u"PRE", u"CODE"}) {
+        if (FindTag(inner, 0, MarkupTokenKind::EndTag, name, token) && static_cast<int>(token.begin) < contentEnd)
+            contentEnd = static_cast<int>(token.begin);
     }
 }
 
 void RemoveTagsCollectStartTags(std::u16string& html, const std::u16string& tag, std::vector<std::u16string>& startTags)
 {
-    const std::u16string open = LowerAsciiText(u"<" + tag);
     bool collected = false;
-    {
-        TextCutter cutter(html, open.size());
-        for (size_t at = cutter.Find(open); at != std::u16string::npos; at = cutter.Find(open)) {
-            const size_t gt = cutter.FindChar(u'>', at);
-            if (gt == std::u16string::npos) {
-                cutter.Cut(at, at + open.size());
-                continue;
-            }
-            startTags.push_back(cutter.Piece(at, gt + 1));
-            cutter.Cut(at, gt + 1);
+    CutTokens(html, [&](const MarkupToken& token, std::u16string_view text) {
+        if (!IsStart(token, text, tag))
+            return CutDecision();
+        if (token.closed) {
+            startTags.emplace_back(token.Text(text));
             collected = true;
         }
-    }
+        return CutThrough(token.end);
+    });
     if (collected)
-        ReplaceNoCase(html, MakeEndTag(tag), u"");
+        RemoveEndTags(html, tag);
 }
 
 int RemoveBareTags(std::u16string& html, const std::u16string& tag, const bool& endTag)
 {
-    const std::u16string pattern = LowerAsciiText(endTag ? MakeEndTag(tag) : u"<" + tag + u">");
     int count = 0;
-    TextCutter cutter(html, pattern.size());
-    for (size_t at = cutter.Find(pattern); at != std::u16string::npos; at = cutter.Find(pattern)) {
-        cutter.Cut(at, at + pattern.size());
+    CutTokens(html, [&](const MarkupToken& token, std::u16string_view text) {
+        const bool match = endTag ? IsEnd(token, text, tag) && token.closed : IsStart(token, text, tag) && IsBare(token);
+        if (!match)
+            return CutDecision();
         ++count;
-    }
+        return CutThrough(token.end);
+    });
     return count;
 }
 
 int CountTagOccurrences(const std::u16string& html, const std::u16string& tag)
 {
-    // The text is folded once, not for every search.
-    const std::u16string lower = LowerAsciiText(html);
-    const std::u16string open = LowerAsciiText(u"<" + tag);
+    MarkupReader reader(html);
+    MarkupToken token;
     int count = 0;
-    for (size_t at = lower.find(open); at != std::u16string::npos; at = lower.find(open, at)) {
-        ++count;
-        at = lower.find(u'>', at + open.size());
-        if (at == std::u16string::npos)
-            break;
-        ++at;
+    while (reader.Next(token)) {
+        const std::u16string_view name = token.Name(html);
+        if (token.kind == MarkupTokenKind::StartTag && name.size() >= tag.size() &&
+            EqualsNoCaseW(name.substr(0, tag.size()), tag))
+            ++count;
     }
     return count;
 }
 
 int RemoveStartTags(std::u16string& html, const std::u16string& tag)
 {
-    const std::u16string open = LowerAsciiText(u"<" + tag);
     int count = 0;
-    TextCutter cutter(html, open.size());
-    for (size_t at = cutter.Find(open); at != std::u16string::npos; at = cutter.Find(open)) {
-        const size_t gt = cutter.FindChar(u'>', at);
-        if (gt == std::u16string::npos)
-            break;
-        cutter.Cut(at, gt + 1);
+    CutTokens(html, [&](const MarkupToken& token, std::u16string_view text) {
+        if (!IsStart(token, text, tag))
+            return CutDecision();
+        if (!token.closed)
+            return CutDecision{CutDecision::Stop, 0};
         ++count;
-    }
+        return CutThrough(token.end);
+    });
     return count;
 }
 
@@ -291,47 +297,47 @@ int RemoveEndTags(std::u16string& html, const std::u16string& tag)
 
 void RemoveElementsByTag(std::u16string& html, const std::u16string& tag)
 {
-    const std::u16string open = LowerAsciiText(u"<" + tag);
-    const std::u16string end = LowerAsciiText(MakeEndTag(tag));
-    TextCutter cutter(html, std::max(open.size(), end.size()));
-    for (;;) {
-        const size_t start = cutter.Find(open);
-        const size_t stop = cutter.Find(end);
-        if (start == std::u16string::npos || stop == std::u16string::npos || stop < start)
-            return;
-        cutter.Cut(start, stop + end.size());
-    }
+    CutTokens(html, [&](const MarkupToken& token, std::u16string_view text) {
+        if (IsEnd(token, text, tag))
+            return CutDecision{CutDecision::Stop, 0};
+        if (!IsStart(token, text, tag))
+            return CutDecision();
+        MarkupToken end;
+        if (!FindTag(text, token.end, MarkupTokenKind::EndTag, tag, end))
+            return CutDecision{CutDecision::Stop, 0};
+        return CutThrough(end.end);
+    });
 }
 
 bool ExtractElementHtml(const std::u16string& html, const std::u16string& tag, std::u16string& element)
 {
-    const std::u16string end = MakeEndTag(tag);
-    const int start = Find(html, u"<" + tag);
-    const int stop = Find(html, end);
-    if (start < 0 || stop < 0)
+    MarkupToken start;
+    MarkupToken stop;
+    if (!FindTag(html, 0, MarkupTokenKind::StartTag, tag, start) || !FindTag(html, 0, MarkupTokenKind::EndTag, tag, stop))
         return false;
-    element = (stop > start ? html.substr(static_cast<size_t>(start), static_cast<size_t>(stop - start))
-                            : std::u16string()) +
-              end;
+    element = (stop.begin > start.begin ? html.substr(start.begin, stop.begin - start.begin) : std::u16string()) +
+              MakeEndTag(tag);
     return true;
 }
 
 bool ExtractStartTag(std::u16string& html, const std::u16string& tag, std::u16string& startTag, const bool& remove,
                      const bool& cutAtLastEndTag)
 {
-    const int at = Find(html, u"<" + tag);
-    if (at < 0)
+    MarkupToken start;
+    if (!FindTag(html, 0, MarkupTokenKind::StartTag, tag, start) || !start.closed)
         return false;
-    const int gt = FindChar(html, u'>', at);
-    if (gt < 0)
-        return false;
-    startTag = html.substr(static_cast<size_t>(at), static_cast<size_t>(gt - at + 1));
+    startTag = html.substr(start.begin, start.end - start.begin);
     if (remove)
-        html.erase(static_cast<size_t>(at), static_cast<size_t>(gt - at + 1));
+        html.erase(start.begin, start.end - start.begin);
     if (cutAtLastEndTag) {
-        const int last = ReverseFindNoCase(html, MakeEndTag(tag));
-        if (last >= 0)
-            html.resize(static_cast<size_t>(last));
+        MarkupReader reader(html);
+        MarkupToken token;
+        size_t last = html.size();
+        while (reader.Next(token)) {
+            if (IsEnd(token, html, tag))
+                last = token.begin;
+        }
+        html.resize(last);
     }
     return true;
 }

@@ -1,7 +1,8 @@
-// Finding, cutting, removing and counting tags in markup held as text, without a document.
-// Tag patterns are "<" + name (so "<B" also matches "<BR"), found without regard to case; the
-// closing ">" is found from where the pattern was found. Every search for a pattern starts at
-// the beginning of the current text, also after the text was changed.
+// Finding, cutting, removing and counting tags in markup held as text, without a document. The
+// markup is read by the shared markup reader (platform/mshtml/markup_tokens.h): a tag is one
+// whose whole name is the given one, without regard to case ("<B" is no "<BR"), and a "<" or ">"
+// inside a quoted attribute value, a comment or a script is no tag's edge. Pieces that a cut
+// joins into a tag are read as that tag, as if every search started again at the beginning.
 #pragma once
 
 #include "platform/mshtml/html_records.h"
@@ -25,6 +26,7 @@ void LocateBlockBoundaries(const STR_HTML_BLOCK& block, int& contentStart, int& 
 
 void RemoveTagsCollectStartTags(std::u16string& html, const std::u16string& tag, std::vector<std::u16string>& startTags);
 int RemoveBareTags(std::u16string& html, const std::u16string& tag, const bool& endTag);
+// The start tags whose name begins with the text ("emoji:" counts every "<emoji:...>").
 int CountTagOccurrences(const std::u16string& html, const std::u16string& tag);
 int RemoveStartTags(std::u16string& html, const std::u16string& tag);
 int RemoveEndTags(std::u16string& html, const std::u16string& tag);

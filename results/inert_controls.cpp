@@ -1,6 +1,7 @@
 #include "results/inert_controls.h"
 
 #include "platform/mshtml/html_parser.h"
+#include "platform/mshtml/markup_tokens.h"
 #include "text/nocase.h"
 
 #include <cstdint>
@@ -110,21 +111,12 @@ size_t FirstPlaceForAnElement(const std::u16string& markup)
     for (;;) {
         while (at < markup.size() && IsCssBlank(markup[at]))
             ++at;
-        if (markup.compare(at, 4, u"<!--") == 0) {
-            const size_t end = markup.find(u"-->", at + 4);
-            if (end == std::u16string::npos)
-                return at;
-            at = end + 3;
-            continue;
-        }
-        if (markup.size() - at >= 9 && EqualsNoCaseW(markup.substr(at, 9), u"<!doctype")) {
-            const size_t end = markup.find(u'>', at);
-            if (end == std::u16string::npos)
-                return at;
-            at = end + 1;
-            continue;
-        }
-        return at;
+        // A comment or the doctype (read as the markup reader reads them) changes no mode.
+        MarkupReader reader(markup, at);
+        MarkupToken token;
+        if (!reader.Next(token) || token.kind != MarkupTokenKind::Comment || !token.closed)
+            return at;
+        at = token.end;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/mshtml/element_helpers.h"
 #include "platform/mshtml/html_layout.h"
 #include "platform/mshtml/html_markup.h"
+#include "platform/mshtml/markup_tokens.h"
 #include "platform/mshtml/html_serializer.h"
 #include "platform/mshtml/html_text_range.h"
 
@@ -153,9 +154,7 @@ int CollectElementsByTag(const HtmlElementPtr& element, std::vector<STR_HTML_ELE
         record.code = code;
         // The start of the outer markup up to its first ">", without writing the content.
         record.startTag = SerializeStartTag(*item);
-        const auto gt = record.startTag.find(u'>');
-        if (gt != std::u16string::npos)
-            record.startTag.resize(gt + 1);
+        record.startTag.resize(MarkupTagEnd(record.startTag, 0));
         record.element = item;
         list.push_back(std::move(record));
         ++count;

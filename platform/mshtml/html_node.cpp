@@ -316,13 +316,26 @@ size_t HtmlNode::PlaceInParent() const
         return 0;
     const HtmlChildList& siblings = parentNode_->children_;
     const size_t count = siblings.size();
-    const size_t hint = std::min(indexHint_, count);
-    // Outwards from the hint: a node moves by as many places as nodes came or went before it.
-    for (size_t distance = 0; distance <= hint || hint + distance < count; ++distance) {
-        if (hint + distance < count && siblings.NodeAt(hint + distance) == this)
-            return indexHint_ = hint + distance;
-        if (distance > 0 && distance <= hint && siblings.NodeAt(hint - distance) == this)
-            return indexHint_ = hint - distance;
+    if (count == 0)
+        return 0;
+    const size_t hint = std::min(indexHint_, count - 1);
+    const std::ptrdiff_t shifted = static_cast<std::ptrdiff_t>(hint) + parentNode_->childShift_;
+    const size_t guess = static_cast<size_t>(std::clamp<std::ptrdiff_t>(shifted, 0, static_cast<std::ptrdiff_t>(count) - 1));
+    const auto found = [&](size_t at) {
+        if (at != indexHint_)
+            parentNode_->childShift_ = static_cast<std::ptrdiff_t>(at) - static_cast<std::ptrdiff_t>(indexHint_);
+        return indexHint_ = at;
+    };
+    // Outwards from the hint and from where the last moved child suggests, at once: a node
+    // moves by as many places as nodes came or went before it.
+    for (size_t distance = 0; distance <= hint || distance <= guess || hint + distance < count || guess + distance < count;
+         ++distance) {
+        for (const size_t from : {hint, guess}) {
+            if (from + distance < count && siblings.NodeAt(from + distance) == this)
+                return found(from + distance);
+            if (distance > 0 && distance <= from && siblings.NodeAt(from - distance) == this)
+                return found(from - distance);
+        }
     }
     return count;
 }

@@ -241,6 +241,10 @@ private:
     // Where the node was last seen among its parent's children: IndexInParent looks there
     // first and then outwards, so long child lists are not searched from their start.
     mutable size_t indexHint_ = 0;
+    // How far the last child found away from its hint had moved: children after it have most
+    // likely moved as far (a pass that puts a node before each of many children in turn moves
+    // every later one a place further each time), so a search looks there too.
+    mutable std::ptrdiff_t childShift_ = 0;
     HtmlChildList children_;
     HtmlNodePtr heldByParent_;   // the share the parent's child list keeps of the node
     std::u16string data_;

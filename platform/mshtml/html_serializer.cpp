@@ -51,6 +51,8 @@ std::u16string_view AttributeEntity(char16_t c)
     switch (c) {
     case u'&': return u"&amp;";
     case u'"': return u"&quot;";
+    // A parser reads a CR of the markup as a line feed: written as a reference, it stays a CR.
+    case u'\r': return u"&#13;";
     case 0x00A0: return u"&nbsp;";
     default: return {};
     }

@@ -419,18 +419,18 @@ TEST(HtmlBodyOperations, EveryPlaceAnImageLoadsFromIsBlockedListedAndUnblocked)
          {u"e.com /p.png", u"e.com /p1.png"}},
         // the document of an IFRAME's srcdoc, with its own IMG and style
         {u"<iframe srcdoc=\"<img src=http://e.com/d.png><p style='background:url(http://e.com/s.png)'>x\"></iframe>",
-         u"<IFRAME srcdoc=\"<HTML><HEAD></HEAD>\r\n<BODY><IMG src=&quot;data:http://e.com/d.png&quot;>\r\n"
+         u"<IFRAME srcdoc=\"<HTML><HEAD></HEAD>&#13;\n<BODY><IMG src=&quot;data:http://e.com/d.png&quot;>&#13;\n"
          u"<P style=&quot;background:url(data:http://e.com/s.png)&quot;>x</P></BODY></HTML>\"></IFRAME>",
          {u"e.com /d.png", u"e.com /s.png"}, false},
         // a srcdoc's relative sources load from its own BASE, not from the outer document's
         {u"<iframe srcdoc=\"<base href=http://e.com/sb/><img src=rel.png>\"></iframe>",
-         u"<IFRAME srcdoc=\"<HTML><HEAD><BASE href=&quot;http://e.com/sb/&quot;></HEAD>\r\n"
+         u"<IFRAME srcdoc=\"<HTML><HEAD><BASE href=&quot;http://e.com/sb/&quot;></HEAD>&#13;\n"
          u"<BODY><IMG src=&quot;data:rel.png&quot;></BODY></HTML>\"></IFRAME>",
          {u"e.com /sb/rel.png"}, false},
         {u"<base href=\"file:///tmp/\"><iframe srcdoc=\"<base href='//e.com/in/'><p style='background:url(b.png)'>x\">"
          u"</iframe><img src=out.png>",
-         u"<BASE href=\"file:///tmp/\"><IFRAME srcdoc=\"<HTML><HEAD><BASE href=&quot;//e.com/in/&quot;></HEAD>\r\n"
-         u"<BODY>\r\n<P style=&quot;background:url(data:b.png)&quot;>x</P></BODY></HTML>\"></IFRAME><IMG src=out.png>",
+         u"<BASE href=\"file:///tmp/\"><IFRAME srcdoc=\"<HTML><HEAD><BASE href=&quot;//e.com/in/&quot;></HEAD>&#13;\n"
+         u"<BODY>&#13;\n<P style=&quot;background:url(data:b.png)&quot;>x</P></BODY></HTML>\"></IFRAME><IMG src=out.png>",
          {u"e.com /in/b.png"}, false},
         // a data: style sheet that imports from another machine is emptied; one that loads
         // nothing, and a data: image, stay
@@ -454,7 +454,7 @@ TEST(HtmlBodyOperations, EveryPlaceAnImageLoadsFromIsBlockedListedAndUnblocked)
          {u"e.com /mr", u"e.com /q"}},
         {u"<iframe srcdoc=\"<meta http-equiv=refresh content='0;url=http://e.com/r'>\"></iframe>",
          u"<IFRAME srcdoc=\"<HTML><HEAD><META http-equiv=refresh content=&quot;0;url=data:http://e.com/r&quot;>"
-         u"</HEAD>\r\n<BODY></BODY></HTML>\"></IFRAME>",
+         u"</HEAD>&#13;\n<BODY></BODY></HTML>\"></IFRAME>",
          {u"e.com /r"}, false},
     };
     for (const Case& c : cases) {
@@ -509,18 +509,19 @@ TEST(HtmlBodyOperations, EditorLinesTable)
         {u"<blockquote>a<blockquote>b</blockquote>c</blockquote>", 0, 0,
          u"<DIV><BLOCKQUOTE>a</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE><BLOCKQUOTE>b</BLOCKQUOTE></BLOCKQUOTE></DIV>\r\n"
          u"<DIV><BLOCKQUOTE>c</BLOCKQUOTE></DIV>\r\n"},
-        // Preformatted text keeps its line breaks as lines (a line break inside a tag is none).
+        // Preformatted text keeps its line breaks as lines (a line break inside an attribute
+        // value is none, and stays in the value).
         {u"<pre>a\tb\nc\n</pre>", 0, 0, u"<DIV class=pre>a&nbsp;&nbsp;&nbsp;&nbsp;b</DIV>\r\n<DIV>c</DIV>\r\n"},
         {u"<pre><a title=\"x\ny\">l</a>\r\n\r\nz</pre>", 0, 0,
-         u"<DIV class=pre><A title=\"xy\">l</A></DIV>\r\n<DIV>&nbsp;</DIV>\r\n<DIV>z</DIV>\r\n"},
+         u"<DIV class=pre><A title=\"x\ny\">l</A></DIV>\r\n<DIV>&nbsp;</DIV>\r\n<DIV>z</DIV>\r\n"},
         // Quote mode 1 drops the body's own quotes; added levels quote every line.
         {u"<blockquote>a</blockquote>", 1, 0, u"<DIV>a</DIV>\r\n"},
         {u"x<p></p>", 0, 1,
          u"<DIV><BLOCKQUOTE>x</BLOCKQUOTE></DIV>\r\n<DIV><BLOCKQUOTE>&nbsp;</BLOCKQUOTE></DIV>\r\n"},
         // A line's style stays in its start tag; a FONT open at a line's end is closed there
-        // and opened again on the next line.
+        // and opened again on the next line. Text after a block's end is a line of its own.
         {u"<div style=\"color:red\">r</div><font face=A>f<p>g</p></font>", 0, 0,
-         u"<DIV style=\"COLOR: red\">r<FONT face=A>f</FONT></DIV>\r\n<DIV><FONT face=A>g</FONT></DIV>\r\n"},
+         u"<DIV style=\"COLOR: red\">r</DIV>\r\n<DIV><FONT face=A>f</FONT></DIV>\r\n<DIV><FONT face=A>g</FONT></DIV>\r\n"},
         // Tabs become blanks; the message's own marker character stays text.
         {u"a\tb \u0192", 0, 0, u"<DIV>a&nbsp;&nbsp;&nbsp;&nbsp;b &#402;</DIV>\r\n"},
         // The message's own RUBY keeps its text and is no quote depth.

@@ -170,6 +170,46 @@ TEST(EditorPageStyles, RemoteImagesOnlyWhileViewingAndNeverLocalOnes)
     EXPECT_EQ(source, u"data:http://b.example/y.png");
 }
 
+// Showing the images again takes away only the "data:" that blocking wrote: an image the message
+// carries inline, a local file and a relative source end as they started, with a list of allowed
+// addresses or without one.
+TEST(EditorPageStyles, ShowingImagesGivesBackOnlyWhatBlockingTook)
+{
+    const std::u16string inline_ = u"data:image/gif;base64,R0lGODlhAQABAAAAACw=";
+    struct Case {
+        std::u16string source;
+        std::u16string shownAll;       // after blocking, then showing every image
+        std::u16string shownAllowed;   // after blocking, then showing those of a.example
+    };
+    const Case cases[] = {
+        {inline_, inline_, inline_},
+        {u"DATA:image/png;base64,iVBORw0KGgo=", u"DATA:image/png;base64,iVBORw0KGgo=", u"DATA:image/png;base64,iVBORw0KGgo="},
+        {u"http://a.example/x.png", u"http://a.example/x.png", u"http://a.example/x.png"},
+        {u"http://b.example/y.png", u"http://b.example/y.png", u"data:http://b.example/y.png"},
+        {u"file:///tmp/c.png", u"file:///tmp/c.png", u"file:///tmp/c.png"},
+        {u"rel.png", u"rel.png", u"rel.png"},
+    };
+    const std::vector<std::u16string> allowed{u"http://a.example/"};
+    for (const bool restrict : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(EditorScenario::Utf8(c.source) + (restrict ? " restricted" : ""));
+            EditorScenario scenario;
+            scenario.Load(u"<DIV><IMG src=\"" + c.source + u"\"></DIV>", 0);
+            HtmlEditor& editor = scenario.Editor();
+            editor.BlockRemoteImages();
+            editor.ShowRemoteImages(restrict, restrict ? &allowed : nullptr);
+            std::u16string source;
+            scenario.Document()->GetElementsByTagName(u"IMG").Item(0)->GetAttribute(u"src", source);
+            EXPECT_EQ(source, restrict ? c.shownAllowed : c.shownAll);
+            // Showing again changes nothing more.
+            editor.ShowRemoteImages(restrict, restrict ? &allowed : nullptr);
+            std::u16string again;
+            scenario.Document()->GetElementsByTagName(u"IMG").Item(0)->GetAttribute(u"src", again);
+            EXPECT_EQ(again, source);
+        }
+    }
+}
+
 // Blocking in the viewer covers every place an image loads from, as the preview's does, and
 // leaves the message's own and local sources alone.
 TEST(EditorPageStyles, BlockingRemoteImagesCoversEveryPlaceAnImageLoadsFrom)
@@ -202,7 +242,7 @@ TEST(EditorPageStyles, BlockingRemoteImagesCoversEveryPlaceAnImageLoadsFrom)
         {u"<LINK rel=preload as=image imagesrcset=\"http://e.com/p.png 1x\">",
          u"<LINK rel=preload as=image imagesrcset=\"data:http://e.com/p.png 1x\">"},
         {u"<IFRAME srcdoc=\"<img src=http://e.com/d.png>\"></IFRAME>",
-         u"<IFRAME srcdoc=\"<HTML><HEAD></HEAD>\r\n<BODY><IMG src=&quot;data:http://e.com/d.png&quot;></BODY></HTML>\"></IFRAME>"},
+         u"<IFRAME srcdoc=\"<HTML><HEAD></HEAD>&#13;\n<BODY><IMG src=&quot;data:http://e.com/d.png&quot;></BODY></HTML>\"></IFRAME>"},
         {u"<IMG src=\"file:///local.png\"><IMG src=\"cid:a\"><IMG src=\"data:image/png;base64,iVBO\"><IMG src=\"rel.png\">",
          u"<IMG src=\"file:///local.png\"><IMG src=\"cid:a\"><IMG src=\"data:image/png;base64,iVBO\"><IMG src=rel.png>"},
     };

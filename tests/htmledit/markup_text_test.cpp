@@ -29,9 +29,9 @@ TEST(MarkupText, FindRemoveCount)
     EXPECT_EQ(html, u"a</B>c</b><B class=x>d</B>");
     EXPECT_EQ(RemoveEndTags(html, u"b"), 3);
     EXPECT_EQ(html, u"ac<B class=x>d");
-    html = u"<B>a<BR>b<BODY x=1>c</B>";
-    EXPECT_EQ(RemoveStartTags(html, u"B"), 3);
-    EXPECT_EQ(html, u"abc</B>");
+    html = u"<B>a<BR>b<BODY x=1>c</B>";   // a tag's whole name is matched: "<BR" is no "<B"
+    EXPECT_EQ(RemoveStartTags(html, u"B"), 1);
+    EXPECT_EQ(html, u"a<BR>b<BODY x=1>c</B>");
     html = u"<B>a<B";
     EXPECT_EQ(RemoveStartTags(html, u"B"), 1);
     EXPECT_EQ(html, u"a<B");
@@ -108,10 +108,10 @@ TEST(MarkupText, ACutThatJoinsANewTagRemovesItToo)
         {0, u"<<B>B>", u"", 2},
         {0, u"<<<B>B>B>!", u"!", 3},
         {0, u"a<<b>b>c<B>", u"ac", 3},
-        {1, u"</</b>b>x<</B/B>", u"x<</B/B>", 2},
+        {1, u"</</b>b>x<</B/B>", u"</</b>b>x<", 1},   // "</<" starts a comment; "</B/B>" ends a B
         {2, u"<<B x>B y>z", u"z", 2},
-        {2, u"<B<B>>", u">", 1},
-        {3, u"<S<S>x</S>>y</S>z", u">y</S>z", 0},
+        {2, u"<B<B>>", u"<B<B>>", 0},                 // one tag, named "B<B"
+        {3, u"<S<S>x</S>>y</S>z", u"<S<S>x</S>>y</S>z", 0},   // an end tag comes first
         {3, u"<<S>a</S>S>b</S>c", u"c", 0},
         {4, u"<<FONT a>FONT b>x</FONT>", u"x", 0},
         {0, many, repeat(u"x</b>"), 3000},
@@ -167,4 +167,51 @@ TEST(MarkupText, BlockBoundaries)
     block.quotedBlocks.push_back(quote);
     LocateBlockBoundaries(block, start, end);
     EXPECT_EQ(block.innerHtml.substr(start, end - start), u"text");
+}
+
+TEST(MarkupText, QuotedValuesCommentsAndScriptsHoldNoTags)
+{
+    // Read as a browser reads them (Python's html.parser gives the same tags): a ">" or a tag
+    // written inside a quoted attribute value, a comment or a script is no markup.
+    struct Case {
+        int function;   // 0 start tags, 1 end tags, 2 collected start tags, 3 elements
+        std::u16string html;
+        std::u16string tag;
+        std::u16string result;
+    };
+    const Case cases[] = {
+        {0, u"<FONT color=blue title=\"a > b\">x</FONT>", u"FONT", u"x</FONT>"},
+        {0, u"<IMG alt='x<FONT color=red>y'><FONT>z", u"FONT", u"<IMG alt='x<FONT color=red>y'>z"},
+        {1, u"<IMG alt=\"</BLOCKQUOTE></DIV>\">q</BLOCKQUOTE>", u"BLOCKQUOTE", u"<IMG alt=\"</BLOCKQUOTE></DIV>\">q"},
+        {2, u"<BLOCKQUOTE title=\"<BLOCKQUOTE>\">q</BLOCKQUOTE>", u"BLOCKQUOTE", u"q"},
+        {3, u"<IMG alt=\"<RUBY>3</RUBY>\">a<RUBY>2</RUBY>b", u"RUBY", u"<IMG alt=\"<RUBY>3</RUBY>\">ab"},
+        {0, u"<!-- <FONT> -->x<FONT a=1>y", u"FONT", u"<!-- <FONT> -->xy"},
+        {0, u"<SCRIPT>if (a <FONT) {}</SCRIPT><FONT>y", u"FONT", u"<SCRIPT>if (a <FONT) {}</SCRIPT>y"},
+        {1, u"<A title='it>s'>a</A>b</a>", u"A", u"<A title='it>s'>ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.html));
+        std::u16string html = c.html;
+        std::vector<std::u16string> tags;
+        if (c.function == 0)
+            RemoveStartTags(html, c.tag);
+        else if (c.function == 1)
+            RemoveEndTags(html, c.tag);
+        else if (c.function == 2)
+            RemoveTagsCollectStartTags(html, c.tag, tags);
+        else
+            RemoveElementsByTag(html, c.tag);
+        EXPECT_EQ(html, c.result);
+    }
+
+    std::u16string html = u"<FONT color=blue title=\"a > b\">zero";
+    std::u16string tag;
+    ASSERT_TRUE(ExtractStartTag(html, u"FONT", tag, false, false));
+    EXPECT_EQ(tag, u"<FONT color=blue title=\"a > b\">");
+    std::u16string element;
+    ASSERT_TRUE(ExtractElementHtml(u"<IMG alt=\"<RUBY>3</RUBY>\"><RUBY>1</RUBY>", u"RUBY", element));
+    EXPECT_EQ(element, u"<RUBY>1</RUBY>");
+    EXPECT_EQ(StripOuterTag(u"<DIV title=\"a>b\">x</DIV>", u"DIV"), u"x");
+    EXPECT_EQ(CountTagOccurrences(u"<IMG alt=\"<IMG>\"><img>", u"IMG"), 2);
+    EXPECT_FALSE(LooksLikeHtmlText(u"<x title=\"</b>\">", false));
 }

@@ -27,6 +27,6 @@ search_check() {
     [ $ok -eq 1 ] && continue
     echo "$message: $hit"
     status=1
-  done < <(grep -rn "$flag" "$pattern" --include='*.cpp' --include='*.h' "${folders[@]}" || true)
+  done < <(grep -rHn "$flag" "$pattern" --include='*.cpp' --include='*.h' "${folders[@]}" || true)
   return $status
 }
