@@ -6,6 +6,7 @@
 #include "engine/prvx_app.h"
 #include "engine/store_dates.h"
 #include "platform/held_message_file.h"
+#include "store/mime_message.h"
 #include "text/native_path.h"
 #include "system/dir_list.h"
 #include "system/file_tests.h"
@@ -344,6 +345,8 @@ void CScanDriver::ScanFolders()
 {
     const Clock::time_point started = Clock::now();
     const CFreedMemoryHold freedMemoryHold;
+    // The large read buffers the scan keeps from one message to the next go back at its end.
+    const CKeptReadBuffers keptReadBuffers;
     StartScan();
     for (const STR_TREE_ITEM& folder : m_ScanList) {
         try {

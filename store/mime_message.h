@@ -85,6 +85,21 @@ constexpr MimeReadOptions kMimeReadDefault = 0;
 // and the header fields are rebuilt from the texts, the file lists and the options, ready to
 // be written (SaveToFile, AppendToMailbox); header lengths and the kept saved contents belong
 // to the last load and no longer describe the tree.
+// While one lives on a thread, the thread keeps a file's read buffer of up to 16 MB from one
+// load to the next rather than 1 MB: a scan reads message after message, and a large buffer
+// mapped anew for each large message has its pages cleared by the system every time. When the
+// last one on the thread goes, a kept buffer larger than 1 MB goes back to the system.
+class CKeptReadBuffers
+{
+public:
+    CKeptReadBuffers();
+    ~CKeptReadBuffers();
+    CKeptReadBuffers(const CKeptReadBuffers&) = delete;
+    CKeptReadBuffers& operator=(const CKeptReadBuffers&) = delete;
+    // The capacity of the buffer the thread keeps for its next load (tests look at it).
+    static std::size_t KeptCapacity();
+};
+
 class CMimeMessage : public CMimePart
 {
 public:

@@ -28,6 +28,8 @@ constexpr std::size_t kSeparatorLineLength = 33;
 constexpr int kMaxNestingDepth = 64;
 constexpr int kUnlockWaitSeconds = 10;
 constexpr std::size_t kKeptImageBytes = std::size_t{1} << 20; // the largest image buffer a thread keeps
+// ... and while a CKeptReadBuffers lives on it
+constexpr std::size_t kKeptScanImageBytes = std::size_t{16} << 20;
 
 // A mailbox separator line, ended by CR LF (or the bytes in its place) or by a bare LF.
 bool IsSeparatorLine(std::string_view line)
@@ -696,7 +698,8 @@ void CMimeMessage::ReadBuffer::reserve(std::size_t count)
     if (size_ != 0)
         std::memcpy(larger.get(), data_.get(), size_);
     data_ = std::move(larger);
-    capacity_ = count;
+    // A mapping's room past count (up to its huge page's end) is used too.
+    capacity_ = std::max(count, mapped);
 }
 
 char* CMimeMessage::ReadBuffer::Extend(std::size_t count)
@@ -720,6 +723,64 @@ void CMimeMessage::ReadBuffer::swap(ReadBuffer& other) noexcept
     data_.swap(other.data_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
+}
+
+namespace {
+
+// The image buffer a thread keeps from one load to the next, so that it does not allocate a
+// message-sized buffer for every message.
+struct SpareImage
+{
+    CMimeMessage::ReadBuffer buffer;
+    int keepers = 0; // the CKeptReadBuffers alive on the thread
+    ~SpareImage();
+};
+// Set once the thread's spare has gone with the thread: a message that thread-local storage
+// still holds may let go of its image after that.
+thread_local bool spareImageGone = false;
+SpareImage::~SpareImage()
+{
+    spareImageGone = true;
+}
+
+SpareImage& ThreadSpareImage()
+{
+    thread_local SpareImage spare;
+    return spare;
+}
+
+// The buffer becomes the thread's spare when the thread keeps one of its size and has none as
+// large; otherwise it is left as it is.
+void OfferSpareImage(CMimeMessage::ReadBuffer& buffer)
+{
+    if (spareImageGone)
+        return;
+    SpareImage& spare = ThreadSpareImage();
+    const std::size_t most = spare.keepers > 0 ? kKeptScanImageBytes : kKeptImageBytes;
+    if (buffer.capacity() <= most && buffer.capacity() > spare.buffer.capacity())
+    {
+        buffer.clear();
+        spare.buffer.swap(buffer);
+    }
+}
+
+} // namespace
+
+CKeptReadBuffers::CKeptReadBuffers()
+{
+    ++ThreadSpareImage().keepers;
+}
+
+CKeptReadBuffers::~CKeptReadBuffers()
+{
+    SpareImage& spare = ThreadSpareImage();
+    if (--spare.keepers == 0 && spare.buffer.capacity() > kKeptImageBytes)
+        CMimeMessage::ReadBuffer().swap(spare.buffer);
+}
+
+std::size_t CKeptReadBuffers::KeptCapacity()
+{
+    return ThreadSpareImage().buffer.capacity();
 }
 
 // A multipart whose boundary parameter is missing, or whose boundary line never comes, holds no
@@ -783,25 +844,20 @@ bool CMimeMessage::ParseFileRange(int descriptor, std::uint32_t start, std::uint
     if ((descriptor < 0 && head.size() < length) || length == 0)
         return false;
     // The range is read as the lines ask for it; the part's children are parsed from the
-    // same image. The image's buffer is kept by the thread from one load to the next (up to
-    // a size), so that a scan does not allocate a message-sized buffer for every message.
-    thread_local ReadBuffer spare;
+    // same image. The image's buffer is the thread's spare, and goes back to it after the
+    // load (or after the message that takes it over, see below).
     struct ImageBuffer
     {
         FileImage image;
-        explicit ImageBuffer(ReadBuffer& from) : kept(from) { image.bytes.swap(kept); }
-        ~ImageBuffer()
+        ImageBuffer()
         {
-            if (image.bytes.capacity() <= kKeptImageBytes && image.bytes.capacity() > kept.capacity())
-            {
-                image.bytes.clear();
-                kept.swap(image.bytes);
-            }
+            if (!spareImageGone)
+                image.bytes.swap(ThreadSpareImage().buffer);
         }
+        ~ImageBuffer() { OfferSpareImage(image.bytes); }
         ImageBuffer(const ImageBuffer&) = delete;
         ImageBuffer& operator=(const ImageBuffer&) = delete;
-        ReadBuffer& kept;
-    } buffer(spare);
+    } buffer;
     FileImage& image = buffer.image;
     image.bytes.clear();
     image.descriptor = descriptor;
@@ -830,7 +886,11 @@ bool CMimeMessage::ParseFileRange(int descriptor, std::uint32_t start, std::uint
     if (std::any_of(textSpans_.begin() + static_cast<std::ptrdiff_t>(spansBefore), textSpans_.end(),
                     [](const TextSpan& span) { return span.inImage; }))
     {
-        auto kept = std::make_shared<ReadBuffer>();
+        // The buffer is offered back to the thread that lets go of the message last.
+        std::shared_ptr<ReadBuffer> kept(new ReadBuffer, [](ReadBuffer* taken) {
+            OfferSpareImage(*taken);
+            delete taken;
+        });
         kept->swap(image.bytes);
         imageBytes_ = std::move(kept);
     }

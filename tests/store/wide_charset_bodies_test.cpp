@@ -62,27 +62,6 @@ std::string Encode(const std::u16string& text, const WideForm& form)
     return out;
 }
 
-std::string Base64Lines(const std::string& bytes)
-{
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t inLine = 0;
-    for (std::size_t at = 0; at < bytes.size(); at += 3) {
-        std::uint32_t group = static_cast<unsigned char>(bytes[at]) << 16;
-        if (at + 1 < bytes.size())
-            group |= static_cast<unsigned char>(bytes[at + 1]) << 8;
-        if (at + 2 < bytes.size())
-            group |= static_cast<unsigned char>(bytes[at + 2]);
-        for (std::size_t k = 0; k < 4; ++k)
-            out += at + k <= bytes.size() ? kAlphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
-        if ((inLine += 4) >= 76) {
-            out += "\r\n";
-            inLine = 0;
-        }
-    }
-    return out + "\r\n";
-}
-
 // Every byte that is no printable ASCII (and "=") as "=XX", lines cut by soft breaks; the last
 // line ends in one too (a line break of the encoded text is one of the text).
 std::string QuotedPrintableLines(const std::string& bytes)
