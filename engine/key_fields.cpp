@@ -59,6 +59,15 @@ bool IsBlank(char c)
 
 // The length of the fold at position at (CR LF and the blank or tab that begins the next line,
 // which is no part of the fold's length here), 0 when none stands there.
+// Whether a character of a value stops a run copied as it stands: a blank, the CR of a fold, and
+// in a structured value what quotes, escapes or opens or closes a comment.
+bool EndsOrMarksARun(char c, bool structured)
+{
+    if (c == ' ' || c == '\t' || c == '\r')
+        return true;
+    return structured && (c == '"' || c == '(' || c == ')' || c == '\\');
+}
+
 std::size_t FoldAt(std::string_view raw, std::size_t at)
 {
     return at + 2 < raw.size() && raw[at] == '\r' && raw[at + 1] == '\n' && IsBlank(raw[at + 2]) ? 2 : 0;
@@ -228,8 +237,13 @@ void AppendComparedValue(std::string_view name, std::string_view raw, std::strin
             else if (!quoted && c == '(')
                 comment = 1;
         }
-        out.push_back(c);
-        ++i;
+        // The character and the run of characters after it that neither end a word nor, in a
+        // structured value, open or close a quote or a comment: they go over as they stand.
+        std::size_t end = i + 1;
+        while (end < raw.size() && !EndsOrMarksARun(raw[end], structured))
+            ++end;
+        out.append(raw.substr(i, end - i));
+        i = end;
     }
 }
 
